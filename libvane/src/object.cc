@@ -1,0 +1,98 @@
+#include <mutex>
+#include <shared_mutex>
+
+#include "Object.h"
+
+namespace NV {
+
+namespace {
+
+std::shared_mutex &registryMutex() {
+   static std::shared_mutex *m = new std::shared_mutex;
+   return *m;
+}
+
+// The empty value: the text of an empty slot, never read back.
+class NilObject : public Object {
+ public:
+   void printOn(std::ostream &out) const override { out << "nil"; }
+   bool isNil() const override { return true; }
+};
+
+}  // namespace
+
+ObjectRef nilObject(new NilObject);
+
+// The registries are never freed: objects may be released by other libraries'
+// statics after this one's are gone.
+std::map<std::string, _ObjectFactory *> &Object::ObjectFactoryDictionary() {
+   static auto *dictionary = new std::map<std::string, _ObjectFactory *>;
+   return *dictionary;
+}
+
+TypeMap<_ObjectFactory *> &Object::TypeidDictionary() {
+   static auto *dictionary = new TypeMap<_ObjectFactory *>;
+   return *dictionary;
+}
+
+TypeMap<TypeMap<conv_func>> &Conversion::conv_table() {
+   static auto *table = new TypeMap<TypeMap<conv_func>>;
+   return *table;
+}
+
+int Object::registerObjectType(const std::string &objType, const std::type_info &type,
+                               _ObjectFactory *factory) {
+   std::unique_lock lock(registryMutex());
+   auto &names = ObjectFactoryDictionary();
+   if (names.count(objType)) {
+      std::cerr << "Duplicated object type found : " << objType
+                << ", it not be inserted in the ObjectFactoryDictionary." << std::endl;
+      delete factory;
+      return -1;
+   }
+   names[objType] = factory;
+   TypeidDictionary()[&type] = factory;
+   return 0;
+}
+
+_ObjectFactory *Object::factoryNamed(const std::string &objType) {
+   std::shared_lock lock(registryMutex());
+   auto &names = ObjectFactoryDictionary();
+   auto it = names.find(objType);
+   return it == names.end() ? nullptr : it->second;
+}
+
+_ObjectFactory *Object::factoryOfType(const std::type_info &type) {
+   std::shared_lock lock(registryMutex());
+   auto &types = TypeidDictionary();
+   auto it = types.find(&type);
+   return it == types.end() ? nullptr : it->second;
+}
+
+ObjectRef Object::newObject(const std::string &objType) {
+   _ObjectFactory *factory = factoryNamed(objType);
+   if (!factory) throw new GeneralException("Unknown object type : " + objType, __FILE__, __LINE__);
+   return factory->create();
+}
+
+const std::string &Object::className() const {
+   static const std::string unknown("unknown");
+   _ObjectFactory *factory = factoryOfType(typeid(*this));
+   return factory ? factory->getName() : unknown;
+}
+
+void Object::serialize(std::ostream &) const {
+   throw new GeneralException("Object::serialize : no binary form for type " + className(),
+                              __FILE__, __LINE__);
+}
+
+void Object::unserialize(std::istream &) {
+   throw new GeneralException("Object::unserialize : no binary form for type " + className(),
+                              __FILE__, __LINE__);
+}
+
+void Object::doesNotUnderstand(std::string method) {
+   throw new GeneralException(className() + " does not understand " + method, __FILE__, __LINE__);
+}
+
+}  // namespace NV

@@ -1,0 +1,133 @@
+#ifndef NV_BASE_EXCEPTION_H
+#define NV_BASE_EXCEPTION_H
+
+#include <ostream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace NV {
+
+class Node;
+
+// Failures are thrown as heap pointers and caught as BaseException*; the
+// catcher prints and deletes them, or chains them with add() and throws on.
+class BaseException {
+ public:
+   virtual void print(std::ostream &out) = 0;
+   virtual void freeze() {}
+   virtual ~BaseException() = default;
+   virtual BaseException *add(BaseException *e);
+};
+
+class ExceptionStack : public BaseException {
+   std::vector<BaseException *> stack;
+
+ public:
+   ExceptionStack() = default;
+   ExceptionStack(const ExceptionStack &) = delete;
+   ExceptionStack &operator=(const ExceptionStack &) = delete;
+
+   void print(std::ostream &out) override {
+      for (BaseException *e : stack)
+         if (e) e->print(out);
+   }
+   void freeze() override {
+      for (BaseException *e : stack)
+         if (e) e->freeze();
+   }
+   ~ExceptionStack() override {
+      for (BaseException *e : stack) delete e;
+   }
+   BaseException *add(BaseException *e) override {
+      stack.push_back(e);
+      return this;
+   }
+   const std::vector<BaseException *> &members() const { return stack; }
+};
+
+inline BaseException *BaseException::add(BaseException *e) {
+   ExceptionStack *s = new ExceptionStack;
+   s->add(this);
+   s->add(e);
+   return s;
+}
+
+class GeneralException : public BaseException {
+ protected:
+   std::string message;
+   std::string file;
+   int line;
+
+ public:
+   GeneralException(std::string _message, std::string _file, int _line)
+       : message(std::move(_message)), file(std::move(_file)), line(_line) {}
+   void print(std::ostream &out) override {
+      out << file << " line " << line << ": " << message << std::endl;
+   }
+   const std::string &getMessage() const { return message; }
+};
+
+class ParsingException : public BaseException {
+ protected:
+   std::string message;
+
+ public:
+   explicit ParsingException(std::string _message) : message(std::move(_message)) {}
+   void print(std::ostream &out) override { out << message << std::endl; }
+   const std::string &getMessage() const { return message; }
+};
+
+// A node's failure. Its print and freeze are the engine's; node is null when
+// the failure happens in a node's constructor.
+class NodeException : public BaseException {
+ protected:
+   std::string message;
+   Node *node;
+   std::string file;
+   int line;
+   bool frozen;
+
+ public:
+   NodeException(Node *_node, std::string _message, const char *_file, int _line)
+       : message(std::move(_message)), node(_node), file(_file ? _file : ""), line(_line),
+         frozen(false) {}
+   void print(std::ostream &out) override;
+   void freeze() override;
+   ~NodeException() override;
+   const std::string &getMessage() const { return message; }
+   Node *getNode() const { return node; }
+};
+
+class GenericCastException : public BaseException {
+ public:
+   void print(std::ostream &out) override = 0;
+};
+
+template <class T>
+class CastException : public GenericCastException {
+   std::string type;
+
+ public:
+   explicit CastException(std::string _type) : type(std::move(_type)) {}
+   void print(std::ostream &out) override {
+      out << "Cast error: Trying to cast ObjectRef (" << type << ") into " << typeid(T).name()
+          << std::endl;
+   }
+};
+
+template <class Z, class T>
+class PtrCastException : public GenericCastException {
+   std::string type;
+
+ public:
+   explicit PtrCastException(const Z *p) : type(p ? typeid(*p).name() : "null") {}
+   void print(std::ostream &out) override {
+      out << "Cast error: Trying to cast RCPtr <" << typeid(Z).name() << "> (" << type
+          << ") into RCPtr<" << typeid(T).name() << ">" << std::endl;
+   }
+};
+
+}  // namespace NV
+
+#endif

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs with apt-get the Debian packages that a step of the build needs and
+# that are missing. Usage: scripts/deps.sh [build|fuzz|bench]...
+set -euo pipefail
+
+declare -A groups=(
+  [build]="cmake ninja-build g++ make libgtest-dev"
+  [fuzz]="clang libclang-rt-14-dev"
+  [bench]="libbenchmark-dev"
+)
+
+wanted=()
+for group in "${@:-build}"; do
+  [[ -n "${groups[$group]+set}" ]] || { echo "deps.sh: unknown group '$group'" >&2; exit 2; }
+  wanted+=(${groups[$group]})
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
