@@ -7,7 +7,7 @@ CONFIGURE = cmake -S . -G Ninja -Wno-dev
 # Nothing here ever announces beyond this machine.
 export NORVANE_ANNOUNCE_ADDRESS := 127.0.0.1
 
-.PHONY: all deps build test sanitize clean
+.PHONY: all deps build test sanitize fuzz fuzz-run bench clean
 
 all: build
 
@@ -26,6 +26,28 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# libFuzzer targets, built with clang; fuzz-run runs each for FUZZ_SECONDS
+# from its seed corpus (the corpus in the repo is never written to).
+FUZZ_SECONDS ?= 300
+fuzz:
+	@bash scripts/deps.sh build fuzz
+	CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+
+fuzz-run: fuzz
+	@set -e; for t in build-fuzz/bin/fuzz_*; do \
+	  name=$${t##*/fuzz_}; work=build-fuzz/corpus/$$name; mkdir -p $$work; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$work fuzz/corpus/$$name; \
+	done
+
+# Benchmarks, in an optimised build of their own.
+bench:
+	@bash scripts/deps.sh build bench
+	$(CONFIGURE) -B build-bench -DCMAKE_BUILD_TYPE=Release -DNORVANE_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b; done
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench
