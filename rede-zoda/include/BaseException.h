@@ -79,7 +79,8 @@ class ParsingException : public BaseException {
 };
 
 // A node's failure. Its print and freeze are the engine's; node is null when
-// the failure happens in a node's constructor.
+// the failure happens in a node's constructor. Freezing keeps the node's name
+// and forgets the node, so the exception can outlive the network.
 class NodeException : public BaseException {
  protected:
    std::string message;
@@ -87,6 +88,7 @@ class NodeException : public BaseException {
    std::string file;
    int line;
    bool frozen;
+   std::string nodeName;
 
  public:
    NodeException(Node *_node, std::string _message, const char *_file, int _line)

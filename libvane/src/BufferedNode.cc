@@ -1,0 +1,145 @@
+#include "BufferedNode.h"
+
+#include <algorithm>
+
+namespace NV {
+
+namespace {
+
+// Requests travelling upstream nest one level per node passed. A loop of links
+// whose reach grows on every round would nest without end: stop it here.
+class RequestDepth {
+   static thread_local int depth;
+
+ public:
+   static constexpr int max_depth = 1000;
+   explicit RequestDepth(Node &node) {
+      if (++depth > max_depth) {
+         --depth;
+         node.throw_error(true, "requests nest too deeply (a loop of links whose reach keeps growing?)",
+                          __FILE__, __LINE__);
+      }
+   }
+   ~RequestDepth() { --depth; }
+   RequestDepth(const RequestDepth &) = delete;
+   RequestDepth &operator=(const RequestDepth &) = delete;
+};
+
+thread_local int RequestDepth::depth = 0;
+
+int checkedReach(Node &node, long long frames, const char *key) {
+   if (frames > maxRequestFrames)
+      node.throw_error(true,
+                       std::string(key) + " of " + std::to_string(frames) + " frames is beyond the limit of " +
+                           std::to_string(maxRequestFrames),
+                       __FILE__, __LINE__);
+   return static_cast<int>(std::max(frames, 0LL));
+}
+
+RCPtr<Buffer> makeBuffer(Node &node, const OutputCacheInfo &info) {
+   checkedReach(node, info.lookAhead, "LOOKAHEAD");
+   checkedReach(node, info.lookBack, "LOOKBACK");
+   return RCPtr<Buffer>(new Buffer(std::max(bufferSize(info), 1)));
+}
+
+// Raises held to the request's value under key; true when it grew.
+bool widen(Node &node, int &held, const ParameterSet &req, const char *key) {
+   if (!req.exist(key)) return false;
+   int wanted = checkedReach(node, dereference_cast<int>(req.get(key)), key);
+   if (wanted <= held) return false;
+   held = wanted;
+   return true;
+}
+
+}  // namespace
+
+bool mergeRequest(Node &node, OutputCacheInfo &info, const ParameterSet &req) {
+   bool ahead = widen(node, info.lookAhead, req, "LOOKAHEAD");
+   bool back = widen(node, info.lookBack, req, "LOOKBACK");
+   if ((ahead || back) && info.buffer.get()) info.buffer = makeBuffer(node, info);
+   return ahead || back;
+}
+
+void requestInputs(Node &node, const std::vector<OutputCacheInfo> &outputs,
+                   const std::vector<InputCacheInfo> &extra) {
+   RequestDepth nesting(node);
+   long long ahead = 0, back = 0;
+   for (const OutputCacheInfo &info : outputs) {
+      ahead = std::max<long long>(ahead, info.lookAhead);
+      back = std::max<long long>(back, info.lookBack);
+   }
+   std::vector<NodeInput> &inputs = node.getInputs();
+   for (std::size_t j = 0; j < inputs.size(); j++) {
+      if (!inputs[j].node) continue;
+      InputCacheInfo own = j < extra.size() ? extra[j] : InputCacheInfo{};
+      ParameterSet req;
+      req.add("LOOKAHEAD", ObjectRef(NetCType<int>::alloc(checkedReach(node, ahead + own.lookAhead, "LOOKAHEAD"))));
+      req.add("LOOKBACK", ObjectRef(NetCType<int>::alloc(checkedReach(node, back + own.lookBack, "LOOKBACK"))));
+      inputs[j].node->request(inputs[j].outputID, req);
+   }
+}
+
+void sizeBuffers(Node &node, std::vector<OutputCacheInfo> &outputs) {
+   for (OutputCacheInfo &info : outputs) info.buffer = makeBuffer(node, info);
+}
+
+void clearBuffers(std::vector<OutputCacheInfo> &outputs) {
+   for (OutputCacheInfo &info : outputs)
+      if (info.buffer.get()) info.buffer->clear();
+}
+
+BufferedNode::BufferedNode(std::string nodeName, const ParameterSet &params)
+    : Node(std::move(nodeName), params), inOrder(false), processCount(-1) {}
+
+int BufferedNode::addOutput(const std::string &outputName) {
+   int id = Node::addOutput(outputName);
+   outputs.emplace_back();
+   return id;
+}
+
+int BufferedNode::addInput(const std::string &inputName) {
+   int id = Node::addInput(inputName);
+   inputsCache.emplace_back();
+   return id;
+}
+
+ObjectRef BufferedNode::getOutput(int output_id, int count) {
+   try {
+      Buffer &out = *outputs[output_id].buffer;
+      if (inOrder) {
+         while (processCount < count) {
+            calculate(output_id, processCount + 1, out);
+            ++processCount;
+         }
+      } else if (!out.isValid(count)) {
+         calculate(output_id, count, out);
+      }
+      return out.get(count);
+   } catch (BaseException *e) {
+      throw chainNodeError(e, this, "Exception caught in BufferedNode::getOutput", __FILE__, __LINE__);
+   }
+}
+
+void BufferedNode::initialize() {
+   Node::initialize();
+   performRequests();
+   initializeBuffers();
+   processCount = -1;
+}
+
+void BufferedNode::reset() {
+   Node::reset();
+   clearBuffers(outputs);
+   processCount = -1;
+}
+
+void BufferedNode::request(int output_id, const ParameterSet &req) {
+   if (!hasOutput(output_id)) throw_error(true, "request for output " + std::to_string(output_id) + ", which does not exist", __FILE__, __LINE__);
+   if (mergeRequest(*this, outputs[output_id], req)) performRequests();
+}
+
+void BufferedNode::initializeBuffers() { sizeBuffers(*this, outputs); }
+
+void BufferedNode::performRequests() { requestInputs(*this, outputs, inputsCache); }
+
+}  // namespace NV

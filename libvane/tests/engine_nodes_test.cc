@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "Network.h"
+#include "nvtest.h"
+#include "testnodes.h"
+
+using namespace NV;
+using namespace NV::test;
+
+namespace {
+
+ParameterSet fileParameter(const std::string &path) {
+   ParameterSet params;
+   params.add("FILENAME", ObjectRef(new String(path)));
+   return params;
+}
+
+std::string scratchFile(const std::string &name) {
+   return testing::TempDir() + "engine_nodes_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string contents(const std::string &path) {
+   std::ifstream in(path);
+   std::stringstream text;
+   text << in.rdbuf();
+   return text.str();
+}
+
+}  // namespace
+
+TEST(EngineNodeTest, RegisteredWithoutPictures) {
+   std::vector<std::string> names = Node::nodeTypeNames();
+   for (const char *type : {"Constant", "Load", "Save"}) {
+      EXPECT_NE(std::find(names.begin(), names.end(), type), names.end()) << type;
+      EXPECT_EQ(Node::getXPM(type), nullptr) << type;
+   }
+}
+
+TEST(EngineNodeTest, ConstantGivesTheSameObjectEveryFrame) {
+   ParameterSet params;
+   ObjectRef value(new String("hello"));
+   params.add("VALUE", value);
+   Network net("MAIN", ParameterSet());
+   net.addNode("Constant", "c", params);
+   net.declareOutput("VALUE", "c", "VALUE");
+   net.initialize();
+   for (int frame : {0, 1, 7}) EXPECT_EQ(net.getOutput(0, frame).get(), value.get());
+   EXPECT_NE(thrownText([&] { net.addNode("Constant", "empty", ParameterSet()); }).find("Missing parameter VALUE"),
+             std::string::npos);
+}
+
+TEST(EngineNodeTest, SaveEmptiesItsFileThenAppendsEachFrameInOrder) {
+   const std::string path = scratchFile("save.txt");
+   {
+      std::ofstream old(path);
+      old << "stale\n";
+   }
+   Network net("MAIN", ParameterSet());
+   net.addNode(new Counter("count", ParameterSet()));
+   net.addNode("Save", "save", fileParameter(path));
+   net.connect("count", "OUTPUT", "save", "INPUT");
+   net.declareOutput("OUTPUT", "save", "OUTPUT");
+   net.request(0, ParameterSet());
+   net.initialize();
+   EXPECT_EQ(contents(path), "");
+
+   EXPECT_EQ(intOf(net.getOutput(0, 2)), 2);
+   EXPECT_EQ(intOf(net.getOutput(0, 2)), 2);  // from its buffer, not written again
+   EXPECT_EQ(intOf(net.getOutput(0, 3)), 3);
+   EXPECT_EQ(contents(path), "<int 0 >\n<int 1 >\n<int 2 >\n<int 3 >\n");
+
+   net.initialize();
+   EXPECT_EQ(contents(path), "");
+   std::remove(path.c_str());
+}
+
+TEST(EngineNodeTest, LoadReadsOneObjectAtInitialization) {
+   const std::string path = scratchFile("load.txt");
+   {
+      std::ofstream out(path);
+      out << "  <String some\\ text >\n";
+   }
+   Network net("MAIN", ParameterSet());
+   net.addNode("Load", "load", fileParameter(path));
+   net.declareOutput("OUTPUT", "load", "OUTPUT");
+   net.initialize();
+   ObjectRef first = net.getOutput(0, 0);
+   EXPECT_EQ(object_cast<String>(first), "some text");
+   EXPECT_EQ(net.getOutput(0, 5).get(), first.get());
+   std::remove(path.c_str());
+}
+
+TEST(EngineNodeTest, LoadFailuresNameTheNodeAndFile) {
+   const std::string missing = scratchFile("missing.txt");
+   Network absent("MAIN", ParameterSet());
+   absent.addNode("Load", "load", fileParameter(missing));
+   EXPECT_NE(thrownText<NodeException>([&] { absent.initialize(); }).find("Node load: cannot open " + missing),
+             std::string::npos);
+
+   const std::string bad = scratchFile("bad.txt");
+   {
+      std::ofstream out(bad);
+      out << "garbage";
+   }
+   Network broken("MAIN", ParameterSet());
+   broken.addNode("Load", "load", fileParameter(bad));
+   std::string text = thrownText<ExceptionStack>([&] { broken.initialize(); });
+   EXPECT_NE(text.find("Expected '<' or '{' (got 'g')\n"), std::string::npos) << text;
+   EXPECT_NE(text.find("Node load: cannot read an object from " + bad), std::string::npos) << text;
+   std::remove(bad.c_str());
+}
