@@ -9,23 +9,12 @@
 
 using namespace NV;
 using NV::test::capturedStderr;
+using NV::test::parse;
+using NV::test::print;
 using NV::test::thrownMessage;
 using NV::test::thrownText;
 
 namespace {
-
-ObjectRef parse(const std::string &text) {
-   std::istringstream in(text);
-   ObjectRef o;
-   in >> o;
-   return o;
-}
-
-std::string print(const Object &o) {
-   std::ostringstream out;
-   out << o;
-   return out.str();
-}
 
 std::string pretty(const Object &o) {
    std::ostringstream out;
@@ -38,6 +27,11 @@ typedef std::vector<std::string> Words;
 Words wordsOf(const ObjectRef &o) { return object_cast<Vector<std::string>>(o); }
 
 ObjectRef intRef(int v) { return ObjectRef(NetCType<int>::alloc(v)); }
+
+// An object without a copy rule of its own.
+struct Uncopyable : Object {
+   void printOn(std::ostream &out) const override { out << "<Uncopyable >"; }
+};
 
 }  // namespace
 
@@ -164,7 +158,7 @@ TEST(HandleVectorTest, TypedHandlesConvertOnSet) {
    EXPECT_EQ((*shallow)[1].get(), (*ints)[1].get());
 }
 
-TEST(HandleVectorTest, NullElements) {
+TEST(HandleVectorTest, NullOrUncopyableElements) {
    RCPtr<Vector<ObjectRef>> list(Vector<ObjectRef>::alloc(2));
    (*list)[0] = intRef(1);
    EXPECT_EQ(print(*list), "<Vector<ObjectRef> <int 1 > nil > ");
@@ -174,6 +168,9 @@ TEST(HandleVectorTest, NullElements) {
    EXPECT_EQ(thrownMessage([&] { list->serialize(out); }), "Vector::serialize : null handle at index 1");
    EXPECT_EQ(out.str(), "");  // nothing half written
    EXPECT_EQ(thrownMessage([&] { list->clone(); }), "Vector::clone : null handle at index 1");
+
+   (*list)[1] = ObjectRef(new Uncopyable);
+   EXPECT_EQ(thrownMessage([&] { list->clone(); }).rfind("Method clone() not implemented for this object : ", 0), 0u);
 }
 
 TEST(HandleVectorTest, BinaryFormReadsNewObjects) {

@@ -11,35 +11,14 @@
 #include "nvtest.h"
 
 using namespace NV;
+using NV::test::binary;
+using NV::test::bytes;
+using NV::test::parse;
+using NV::test::print;
 using NV::test::thrownMessage;
 using NV::test::thrownText;
 
 namespace {
-
-ObjectRef parse(const std::string &text) {
-   std::istringstream in(text);
-   ObjectRef o;
-   in >> o;
-   return o;
-}
-
-std::string print(const ObjectRef &o) {
-   std::ostringstream out;
-   out << o;
-   return out.str();
-}
-
-std::string binary(const ObjectRef &o) {
-   std::ostringstream out;
-   o->serialize(out);
-   return out.str();
-}
-
-// A literal that may hold NUL bytes.
-template <std::size_t N>
-std::string bytes(const char (&text)[N]) {
-   return std::string(text, N - 1);
-}
 
 template <class T>
 RCPtr<Vector<T>> vectorOf(std::initializer_list<T> values) {
@@ -69,13 +48,7 @@ TEST(VectorFormsTest, TextAndBinaryRoundTripThroughGenericReader) {
        "<Array<float> > ",
        "<Array<double> 0.5 > ",
    };
-   for (const char *form : forms) {
-      ObjectRef o = parse(form);
-      EXPECT_EQ(print(o), form);
-      ObjectRef back = parse(binary(o));
-      EXPECT_EQ(typeid(*back.get()), typeid(*o.get())) << form;
-      EXPECT_EQ(print(back), form) << "binary form " << binary(o);
-   }
+   for (const char *form : forms) NV::test::expectFormsRoundTrip(form);
 }
 
 TEST(VectorFormsTest, BinaryLayout) {
