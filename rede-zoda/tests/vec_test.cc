@@ -12,7 +12,7 @@ using namespace NV;
 
 namespace {
 
-// The specified summation order, written out plainly: position i of every
+// The fixed summation order, written out plainly: position i of every
 // full block of four goes to partial sum i % 4, the leftovers to the first,
 // then (s0 + s1) + (s2 + s3).
 template <class Term>
