@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "BaseException.h"
+#include "ObjectParser.h"
 
 namespace NV::test {
 
@@ -58,6 +60,45 @@ std::string capturedStderr(F &&f) {
    }
    std::cerr.rdbuf(saved);
    return text.str();
+}
+
+// The object that the generic reader makes of text.
+inline ObjectRef parse(const std::string &text) {
+   std::istringstream in(text);
+   ObjectRef o;
+   in >> o;
+   return o;
+}
+
+// What operator<< writes: the text form of an object or handle, or a number list.
+template <class T>
+std::string print(const T &x) {
+   std::ostringstream out;
+   out << x;
+   return out.str();
+}
+
+// The binary form.
+inline std::string binary(const ObjectRef &o) {
+   std::ostringstream out;
+   o->serialize(out);
+   return out.str();
+}
+
+// The text form reads back to an object of the same type that prints it
+// again, and so does that object's binary form.
+inline void expectFormsRoundTrip(const std::string &form) {
+   ObjectRef o = parse(form);
+   EXPECT_EQ(print(o), form);
+   ObjectRef back = parse(binary(o));
+   EXPECT_EQ(typeid(*back.get()), typeid(*o.get())) << form;
+   EXPECT_EQ(print(back), form) << "binary form " << binary(o);
+}
+
+// A literal that may hold NUL bytes.
+template <std::size_t N>
+std::string bytes(const char (&text)[N]) {
+   return std::string(text, N - 1);
 }
 
 }  // namespace NV::test

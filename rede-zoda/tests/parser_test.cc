@@ -6,31 +6,10 @@
 #include "nvtest.h"
 
 using namespace NV;
+using NV::test::bytes;
+using NV::test::parse;
+using NV::test::print;
 using NV::test::thrownMessage;
-
-namespace {
-
-ObjectRef parse(const std::string &text) {
-   std::istringstream in(text);
-   ObjectRef o;
-   in >> o;
-   return o;
-}
-
-// A literal that may hold NUL bytes.
-template <std::size_t N>
-std::string bytes(const char (&text)[N]) {
-   return std::string(text, N - 1);
-}
-
-template <class V>
-std::string printList(const V &list) {
-   std::ostringstream out;
-   out << list;
-   return out.str();
-}
-
-}  // namespace
 
 TEST(GenericReaderTest, OpeningAndSyncErrors) {
    EXPECT_EQ(thrownMessage([] { parse("connect ok 3"); }), "Expected '<' or '{' (got 'c')");
@@ -105,9 +84,9 @@ TEST(IsValidTypeTest, Cases) {
 }
 
 TEST(NumberListTest, WriterForms) {
-   EXPECT_EQ(printList(std::vector<float>{1, 2.5}), "<Vector  1 2.5 > ");
-   EXPECT_EQ(printList(std::vector<int>{}), "<Vector  > ");
-   EXPECT_EQ(printList(std::vector<std::vector<float>>{{1}, {2, 3}}),
+   EXPECT_EQ(print(std::vector<float>{1, 2.5}), "<Vector  1 2.5 > ");
+   EXPECT_EQ(print(std::vector<int>{}), "<Vector  > ");
+   EXPECT_EQ(print(std::vector<std::vector<float>>{{1}, {2, 3}}),
              "<Vector  <Vector  1 >  <Vector  2 3 >  > ");
 }
 
@@ -143,7 +122,7 @@ TEST(NumberListTest, ReaderCases) {
    EXPECT_EQ(thrownMessage([&] { unterminated >> ints; }), "Error reading vector: '>' expected");
 
    std::vector<std::vector<float>> nested{{1}, {2, 3}};
-   std::istringstream back(printList(nested));
+   std::istringstream back(print(nested));
    std::vector<std::vector<float>> read;
    back >> read;
    EXPECT_EQ(read, nested);

@@ -7,31 +7,11 @@
 #include "nvtest.h"
 
 using namespace NV;
+using NV::test::binary;
+using NV::test::parse;
+using NV::test::print;
 using NV::test::thrownMessage;
 using NV::test::thrownText;
-
-namespace {
-
-ObjectRef parse(const std::string &text) {
-   std::istringstream in(text);
-   ObjectRef o;
-   in >> o;
-   return o;
-}
-
-std::string print(const ObjectRef &o) {
-   std::ostringstream out;
-   out << o;
-   return out.str();
-}
-
-std::string binary(const ObjectRef &o) {
-   std::ostringstream out;
-   o->serialize(out);
-   return out.str();
-}
-
-}  // namespace
 
 TEST(ScalarTest, TextAndBinaryFormsRoundTrip) {
    const char *forms[] = {
@@ -39,13 +19,7 @@ TEST(ScalarTest, TextAndBinaryFormsRoundTrip) {
        "<double 0.125 >",     "<bool 1 >",     "<bool 0 >",         "<char x >",
        "<complex<float> (1,2) >", "<String a\\ b\\>c\\\\d\\\ne >", "<String  >",
    };
-   for (const char *form : forms) {
-      ObjectRef o = parse(form);
-      EXPECT_EQ(print(o), form);
-      ObjectRef back = parse(binary(o));
-      EXPECT_EQ(typeid(*back.get()), typeid(*o.get())) << form;
-      EXPECT_EQ(print(back), form) << "binary form " << binary(o);
-   }
+   for (const char *form : forms) NV::test::expectFormsRoundTrip(form);
 }
 
 TEST(ScalarTest, ExactBinaryForFloatingPoint) {
