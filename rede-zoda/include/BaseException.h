@@ -118,12 +118,20 @@ class CastException : public GenericCastException {
    }
 };
 
+// The run-time type name of what p points to, "null" for nothing.
+template <class Z>
+std::string dynamicName(const Z *p) {
+   if (!p) return "null";
+   const Z &object = *p;
+   return typeid(object).name();
+}
+
 template <class Z, class T>
 class PtrCastException : public GenericCastException {
    std::string type;
 
  public:
-   explicit PtrCastException(const Z *p) : type(p ? typeid(*p).name() : "null") {}
+   explicit PtrCastException(const Z *p) : type(dynamicName(p)) {}
    void print(std::ostream &out) override {
       out << "Cast error: Trying to cast RCPtr <" << typeid(Z).name() << "> (" << type
           << ") into RCPtr<" << typeid(T).name() << ">" << std::endl;

@@ -10,7 +10,10 @@ namespace NV {
 
 // The run-time type name of a handle's object, as the cast failures report it.
 inline const char *heldTypeName(const ObjectRef &ref) {
-   return ref.get() ? typeid(*ref.get()).name() : "null";
+   const Object *held = ref.get();
+   if (!held) return "null";
+   const Object &object = *held;
+   return typeid(object).name();
 }
 
 template <class T>

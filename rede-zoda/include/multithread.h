@@ -35,10 +35,15 @@ class FastMutex {
    FastMutex &operator=(const FastMutex &) = delete;
 
    void lock() {
-      for (int spins = 0; word.exchange(0, std::memory_order_acquire) == 0; ++spins) {
-         if (spins >= 64) {
-            std::this_thread::yield();
-            spins = 0;
+      int spins = 0;
+      while (word.exchange(0, std::memory_order_acquire) == 0) {
+         // Wait with plain reads, so waiters do not keep stealing the cache line
+         // from the holder.
+         while (word.load(std::memory_order_relaxed) == 0) {
+            if (++spins >= 64) {
+               std::this_thread::yield();
+               spins = 0;
+            }
          }
       }
    }

@@ -132,7 +132,8 @@ class RCPtr {
 template <class T>
 ObjectRef Conversion::convertTo(ObjectRef in) {
    TypeMap<TypeMap<conv_func>> &table = conv_table();
-   auto row = table.find(&typeid(*in.get()));
+   const Object &held = *in;
+   auto row = table.find(&typeid(held));
    if (row == table.end()) {
       std::cerr << "Cannot cast\nThis needs to throw an exception\n";
       return nilObject;
