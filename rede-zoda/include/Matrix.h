@@ -113,24 +113,23 @@ class Matrix : public BaseMatrix {
 
    // Reads r * c elements through readChunk(destination, count), which answers
    // whether the stream still holds. The elements are gathered in bounded
-   // chunks before the matrix takes the new shape, so a corrupt count costs no
-   // more memory than the stream really delivers. What was read stays when the
-   // stream fails; answers whether every element came.
+   // chunks and the matrix takes the new shape only once all have come, so a
+   // corrupt count costs no more memory than the stream really delivers. On
+   // failure the matrix is left as it was; answers whether all elements came.
    template <class ReadChunk>
    bool readElements(unsigned long r, unsigned long c, ReadChunk readChunk) {
       constexpr std::size_t chunk = 1 << 16;
       unsigned long n = matrixElements(r, c, maxReadMatrixElements);
       std::vector<T> staged;
-      bool good = true;
-      while (good && staged.size() < n) {
+      while (staged.size() < n) {
          std::size_t start = staged.size();
          std::size_t count = std::min<std::size_t>(chunk, n - start);
          staged.resize(start + count);
-         good = readChunk(staged.data() + start, count);
+         if (!readChunk(staged.data() + start, count)) return false;
       }
       resize(r, c);
       std::copy(staged.begin(), staged.end(), data.get());
-      return good;
+      return true;
    }
 };
 

@@ -115,11 +115,11 @@ TEST(MatrixTest, TextReaderFailures) {
    for (const Case &c : cases)
       EXPECT_EQ(thrownMessage([&] { parse(std::string("<Matrix<float> ") + c.body); }), c.message) << c.body;
 
-   // What was read before the failure stays.
+   // Items read before the failure stay; a data item that fails changes nothing.
    Matrix<float> m;
-   std::istringstream in("<rows 1> <cols 3> <data 5 6 x> >");
+   std::istringstream in("<rows 1> <cols 2> <data 5 6> <cols 3> <data 7 8 x> >");
    thrownMessage([&] { m.readFrom(in); });
-   EXPECT_EQ(m.ncols(), 3u);
+   EXPECT_EQ(m.ncols(), 2u);
    EXPECT_EQ(m(0, 1), 6.0f);
 }
 
