@@ -33,11 +33,13 @@ class BaseMatrix : public Object {
 
 // Largest element count the readers accept: far beyond any model of this
 // system, and small enough that a corrupt form cannot ask for absurd memory.
-constexpr unsigned long maxReadMatrixElements = 1ul << 28;
+constexpr unsigned long maxReadMatrixElements = 1ul << 26;
 
-// rows * cols, refused when it exceeds limit (overflow included).
+// rows * cols, refused when it exceeds limit (overflow included). An empty
+// dimension counts as one, so that a matrix with no elements cannot claim
+// billions of rows and print billions of lines.
 inline unsigned long matrixElements(unsigned long rows, unsigned long cols, unsigned long limit) {
-   if (rows != 0 && cols > limit / rows)
+   if (std::max(cols, 1ul) > limit / std::max(rows, 1ul))
       throw new GeneralException("Matrix dimensions too large: " + std::to_string(rows) + " by " +
                                      std::to_string(cols),
                                  __FILE__, __LINE__);

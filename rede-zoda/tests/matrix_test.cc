@@ -111,6 +111,7 @@ TEST(MatrixTest, TextReaderFailures) {
        {"<rows 4294967296> <cols 4294967296> <data 1> >",
         "Matrix dimensions too large: 4294967296 by 4294967296"},
        {"<rows -1> <cols 2> <data 1> >", "Matrix dimensions too large: 18446744073709551615 by 2"},
+       {"<rows 0> <cols 100000000> <data > >", "Matrix dimensions too large: 0 by 100000000"},
    };
    for (const Case &c : cases)
       EXPECT_EQ(thrownMessage([&] { parse(std::string("<Matrix<float> ") + c.body); }), c.message) << c.body;
@@ -149,7 +150,7 @@ TEST(MatrixTest, BinaryReaderRefusesTruncatedOrCorruptBodies) {
              "Matrix dimensions too large: 4294967295 by 4294967295");
    // The largest shape accepted, with almost no data behind it: refused
    // without reserving the memory the header asks for.
-   EXPECT_EQ(thrownMessage([] { parse(binaryHeader(1u << 14, 1u << 14) + "abcdefgh}"); }),
+   EXPECT_EQ(thrownMessage([] { parse(binaryHeader(1u << 13, 1u << 13) + "abcdefgh}"); }),
              "Matrix unserialize : truncated data");
 }
 
