@@ -8,6 +8,9 @@
 #include "nvtest.h"
 
 using namespace NV;
+using NV::test::binary;
+using NV::test::parse;
+using NV::test::print;
 using NV::test::thrownMessage;
 
 namespace {
@@ -20,30 +23,11 @@ MatrixRef matrixOf(unsigned long rows, unsigned long cols, float first = 1, floa
    return m;
 }
 
-ObjectRef parse(const std::string &text) {
-   std::istringstream in(text);
-   ObjectRef o;
-   in >> o;
-   return o;
-}
-
 // Reads any object form and insists on a float matrix.
 MatrixRef parseMatrix(const std::string &text) {
    ObjectRef o = parse(text);
    object_cast<Matrix<float>>(o);
    return MatrixRef(o);
-}
-
-std::string print(const ObjectRef &o) {
-   std::ostringstream out;
-   out << o;
-   return out.str();
-}
-
-std::string binary(const ObjectRef &o) {
-   std::ostringstream out;
-   o->serialize(out);
-   return out.str();
 }
 
 void expectSame(const Matrix<float> &a, const Matrix<float> &b) {

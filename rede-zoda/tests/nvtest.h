@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BaseException.h"
+#include "ObjectParser.h"
 
 namespace NV::test {
 
@@ -58,6 +59,28 @@ std::string capturedStderr(F &&f) {
    }
    std::cerr.rdbuf(saved);
    return text.str();
+}
+
+// The object that the generic reader makes of text.
+inline ObjectRef parse(const std::string &text) {
+   std::istringstream in(text);
+   ObjectRef o;
+   in >> o;
+   return o;
+}
+
+// The text form of an object.
+inline std::string print(const ObjectRef &o) {
+   std::ostringstream out;
+   out << o;
+   return out.str();
+}
+
+// The binary form of an object.
+inline std::string binary(const ObjectRef &o) {
+   std::ostringstream out;
+   o->serialize(out);
+   return out.str();
 }
 
 }  // namespace NV::test

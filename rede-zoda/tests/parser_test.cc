@@ -6,16 +6,10 @@
 #include "nvtest.h"
 
 using namespace NV;
+using NV::test::parse;
 using NV::test::thrownMessage;
 
 namespace {
-
-ObjectRef parse(const std::string &text) {
-   std::istringstream in(text);
-   ObjectRef o;
-   in >> o;
-   return o;
-}
 
 // A literal that may hold NUL bytes.
 template <std::size_t N>

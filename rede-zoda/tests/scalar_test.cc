@@ -7,31 +7,11 @@
 #include "nvtest.h"
 
 using namespace NV;
+using NV::test::binary;
+using NV::test::parse;
+using NV::test::print;
 using NV::test::thrownMessage;
 using NV::test::thrownText;
-
-namespace {
-
-ObjectRef parse(const std::string &text) {
-   std::istringstream in(text);
-   ObjectRef o;
-   in >> o;
-   return o;
-}
-
-std::string print(const ObjectRef &o) {
-   std::ostringstream out;
-   out << o;
-   return out.str();
-}
-
-std::string binary(const ObjectRef &o) {
-   std::ostringstream out;
-   o->serialize(out);
-   return out.str();
-}
-
-}  // namespace
 
 TEST(ScalarTest, TextAndBinaryFormsRoundTrip) {
    const char *forms[] = {

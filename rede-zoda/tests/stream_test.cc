@@ -10,6 +10,7 @@
 #include "nvtest.h"
 
 using namespace NV;
+using NV::test::print;
 
 namespace {
 
@@ -19,12 +20,6 @@ struct CountedStream : std::stringstream {
    explicit CountedStream(int *counter) : deletions(counter) {}
    ~CountedStream() override { ++*deletions; }
 };
-
-std::string print(const ObjectRef &o) {
-   std::ostringstream out;
-   out << o;
-   return out.str();
-}
 
 }  // namespace
 
