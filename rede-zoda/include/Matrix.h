@@ -25,7 +25,7 @@ class BaseMatrix : public Object {
    virtual void setIndex(unsigned long, unsigned long, ObjectRef) { throw notImplemented(); }
 
  private:
-   BaseException *notImplemented() const {
+   GeneralException *notImplemented() const {
       return new GeneralException("Matrix index not implemented for object : " + className(), __FILE__,
                                   __LINE__);
    }
@@ -60,8 +60,6 @@ class Matrix : public BaseMatrix {
    static constexpr unsigned long maxElements = std::numeric_limits<std::size_t>::max() / sizeof(T);
 
  public:
-   typedef T basicType;
-
    // Elements are not initialised.
    explicit Matrix(unsigned long _rows = 0, unsigned long _cols = 0)
        : rows(_rows), cols(_cols), data(new T[matrixElements(_rows, _cols, maxElements)]) {}

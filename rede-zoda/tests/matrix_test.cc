@@ -122,6 +122,19 @@ TEST(MatrixTest, BinaryFormRoundTrips) {
       EXPECT_EQ(back->nrows(), 0u);
       EXPECT_EQ(back->ncols(), cols);
    }
+
+   // Other element types use the same forms, with their own element size.
+   Matrix<double> wide(1, 2);
+   wide(0, 0) = 0.1;
+   wide(0, 1) = -1.0 / 3;
+   std::stringstream stream;
+   wide.serialize(stream);
+   EXPECT_EQ(stream.str().size(), std::string("{unknown\n|").size() + 8 + 16 + 1);
+   Matrix<double> wideBack;
+   stream.ignore(64, '|');
+   wideBack.unserialize(stream);
+   EXPECT_EQ(wideBack(0, 1), -1.0 / 3);
+   EXPECT_EQ(wideBack.ncols(), 2u);
 }
 
 TEST(MatrixTest, BinaryReaderRefusesTruncatedOrCorruptBodies) {
