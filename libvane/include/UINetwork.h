@@ -121,13 +121,26 @@ class UINetwork {
    // Why a link cannot be made, empty when it can.
    std::string linkRefusal(const UITerminal *from, const UITerminal *to) const;
    UILink *makeLink(UITerminal *from, UITerminal *to, int id);
-   // Take an item out of the lists and announce it; the caller deletes it.
-   void dropLink(UILink *link);
-   void dropNetTerminal(UINetTerminal *terminal);
-   // The node's links and network terminals go first; answers whether it had
-   // network terminals.
-   bool dropNode(UINode *node);
-   void dropNote(UINote *note);
+   // Take an item out of the lists and announce it, the caller deleting it;
+   // each answers whether the network's interface changed. A node's links
+   // and network terminals go first.
+   bool drop(UILink *link);
+   bool drop(UINetTerminal *terminal);
+   bool drop(UINode *node);
+   bool drop(UINote *note);
+   // An item leaves: announced, then its consequences.
+   template <class Item>
+   void leave(Item *item) {
+      if (drop(item)) interfaceChangeNotify();
+      contentChanged();
+   }
+   // Deleting an item of this network makes it leave (its destructor does).
+   template <class Item>
+   void removeItem(Item *item, bool deleteIt) {
+      if (!item || item->net != this) return;
+      if (deleteIt) delete item;
+      else leave(item);
+   }
    void attachNetTerminal(UINetTerminal *terminal);
    void checkNodeName(const std::string &nodeName) const;
    void checkNodeType(const std::string &nodeType) const;

@@ -70,8 +70,8 @@ class UIProbeLink : public UILink {
    ~UIProbeLink() override;
 
    // Registering twice counts once. Once unregisterIF has returned, the
-   // observer is not being called and will not be. An observer must not
-   // (un)register on the same link from inside notify.
+   // observer is not being called and will not be. Observers run under the
+   // link's lock: notify must not (un)register or use a dictionary.
    void registerIF(UIObserverIF *observer);
    void unregisterIF(UIObserverIF *observer);
    bool isObserved() const { return observerCount.load(std::memory_order_relaxed) > 0; }

@@ -9,17 +9,11 @@ namespace NV {
 UILink::UILink(UITerminal *from, UITerminal *to, int id) : from(from), to(to), id(id), net(from->getNode()->getNetwork()) {}
 
 UILink::~UILink() {
-   if (!net) return;
-   UINetwork *owner = net;
-   owner->dropLink(this);
-   owner->contentChanged();
+   if (net) net->leave(this);
 }
 
 UINote::~UINote() {
-   if (!net) return;
-   UINetwork *owner = net;
-   owner->dropNote(this);
-   owner->contentChanged();
+   if (net) net->leave(this);
 }
 
 // ---- probe links

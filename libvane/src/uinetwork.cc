@@ -81,7 +81,7 @@ void UINetwork::checkNodeName(const std::string &nodeName) const {
 
 void UINetwork::checkNodeType(const std::string &nodeType) const {
    if (nodeType.empty()) throw new GeneralException("A node needs a type", __FILE__, __LINE__);
-   if (doc && doc->hasSubnetCycle(this, nodeType))
+   if (doc && doc->getNetworkNamed(nodeType) && doc->hasSubnetCycle(this, nodeType))
       throw new GeneralException("Network '" + name + "' cannot hold a node of type '" + nodeType +
                                      "': it would contain itself",
                                  __FILE__, __LINE__);
@@ -112,18 +112,17 @@ void UINetwork::addNode(UINode *node) {
    contentChanged();
 }
 
-bool UINetwork::dropNode(UINode *node) {
+bool UINetwork::drop(UINode *node) {
    for (UILink *link : std::vector<UILink *>(links))
       if (link->from->node == node || link->to->node == node) {
-         dropLink(link);
+         drop(link);
          delete link;
       }
    bool hadNetTerminals = false;
    for (UINetTerminal *terminal : std::vector<UINetTerminal *>(netTerminals))
       if (terminal->terminal->node == node) {
-         dropNetTerminal(terminal);
+         hadNetTerminals = drop(terminal);
          delete terminal;
-         hadNetTerminals = true;
       }
    std::erase(nodes, node);
    notify([&](UINetworkObserverIF *o) { o->notifyNodeRemoved(this, node); });
@@ -131,15 +130,7 @@ bool UINetwork::dropNode(UINode *node) {
    return hadNetTerminals;
 }
 
-void UINetwork::removeNode(UINode *node, bool deleteIt) {
-   if (!node || node->net != this) return;
-   if (deleteIt) {
-      delete node;
-      return;
-   }
-   if (dropNode(node)) interfaceChangeNotify();
-   contentChanged();
-}
+void UINetwork::removeNode(UINode *node, bool deleteIt) { removeItem(node, deleteIt); }
 
 std::string UINetwork::linkRefusal(const UITerminal *from, const UITerminal *to) const {
    if (!from || !to) return "a link needs two terminals";
@@ -175,24 +166,17 @@ UILink *UINetwork::createLink(UITerminal *from, UITerminal *to, const char *, in
    return link;
 }
 
-void UINetwork::dropLink(UILink *link) {
+bool UINetwork::drop(UILink *link) {
    std::erase(links, link);
    notify([&](UINetworkObserverIF *o) { o->notifyLinkRemoved(this, link); });
    std::erase(link->from->links, link);
    std::erase(link->to->links, link);
    link->from = link->to = nullptr;
    link->net = nullptr;
+   return false;
 }
 
-void UINetwork::removeLink(UILink *link, bool deleteIt) {
-   if (!link || link->net != this) return;
-   if (deleteIt) {
-      delete link;
-      return;
-   }
-   dropLink(link);
-   contentChanged();
-}
+void UINetwork::removeLink(UILink *link, bool deleteIt) { removeItem(link, deleteIt); }
 
 UINote *UINetwork::createNote(const std::string &label, const std::string &text, double x, double y, bool visible) {
    auto *note = new UINote(this, label, text, x, y, visible);
@@ -202,21 +186,14 @@ UINote *UINetwork::createNote(const std::string &label, const std::string &text,
    return note;
 }
 
-void UINetwork::dropNote(UINote *note) {
+bool UINetwork::drop(UINote *note) {
    std::erase(notes, note);
    notify([&](UINetworkObserverIF *o) { o->notifyNoteRemoved(this, note); });
    note->net = nullptr;
+   return false;
 }
 
-void UINetwork::removeNote(UINote *note, bool deleteIt) {
-   if (!note || note->net != this) return;
-   if (deleteIt) {
-      delete note;
-      return;
-   }
-   dropNote(note);
-   contentChanged();
-}
+void UINetwork::removeNote(UINote *note, bool deleteIt) { removeItem(note, deleteIt); }
 
 void UINetwork::attachNetTerminal(UINetTerminal *terminal) {
    netTerminals.push_back(terminal);
@@ -225,11 +202,12 @@ void UINetwork::attachNetTerminal(UINetTerminal *terminal) {
    contentChanged();
 }
 
-void UINetwork::dropNetTerminal(UINetTerminal *terminal) {
+bool UINetwork::drop(UINetTerminal *terminal) {
    std::erase(netTerminals, terminal);
    notify([&](UINetworkObserverIF *o) { o->notifyNetTerminalRemoved(this, terminal); });
    terminal->terminal->netTerminal = nullptr;
    terminal->terminal = nullptr;
+   return true;
 }
 
 std::vector<std::string> UINetwork::declaredParameters() const {

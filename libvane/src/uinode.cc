@@ -32,7 +32,7 @@ UINode::UINode(UINetwork *net, std::string name, std::string type, double x, dou
 
 UINode::~UINode() {
    UINetwork *owner = net;
-   const bool hadNetTerminals = owner && owner->dropNode(this);
+   const bool hadNetTerminals = owner && owner->drop(this);
    notify([this](UINodeObserverIF *o) { o->notifyDestroyed(this); });
    for (auto *list : {&inputs, &outputs})
       for (UITerminal *t : std::exchange(*list, {})) {
@@ -127,13 +127,12 @@ UITerminal::~UITerminal() {
    bool hadNetTerminal = false;
    if (ownerNet) {
       for (UILink *link : std::vector<UILink *>(links)) {
-         ownerNet->dropLink(link);
+         ownerNet->drop(link);
          delete link;
       }
       if (UINetTerminal *marked = netTerminal) {
-         ownerNet->dropNetTerminal(marked);
+         hadNetTerminal = ownerNet->drop(marked);
          delete marked;
-         hadNetTerminal = true;
       }
    }
    std::erase(owner->terminals(input), this);
@@ -175,11 +174,7 @@ UINetTerminal::UINetTerminal(UITerminal *terminal, NetTermType kind, const std::
 }
 
 UINetTerminal::~UINetTerminal() {
-   if (!terminal) return;
-   UINetwork *owner = getNetwork();
-   owner->dropNetTerminal(this);
-   owner->interfaceChangeNotify();
-   owner->contentChanged();
+   if (terminal) getNetwork()->leave(this);
 }
 
 UINetwork *UINetTerminal::getNetwork() const { return terminal ? terminal->node->net : nullptr; }

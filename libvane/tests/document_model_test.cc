@@ -321,3 +321,18 @@ TEST(DocumentModelTest, DetachedItemsBelongToTheCaller) {
    EXPECT_EQ(other->getDocument(), nullptr);
    delete other;
 }
+
+TEST(DocumentModelTest, LoadReplacesTheNetworksAndAnnouncesEach) {
+   Recorder rec;
+   UIDocument doc("Untitled");
+   UINetwork *old = doc.addNetwork("OLD", UINetwork::plain);
+   rec.watch(&doc);
+   rec.watch(old);
+   const std::string text = "<Document version=\"1\">\n  <Network name=\"MAIN\" type=\"plain\"/>\n"
+                            "  <Network name=\"sub\" type=\"iterator\"/>\n</Document>";
+   doc.loadFromMemory(text.data(), static_cast<int>(text.size()));
+   EXPECT_EQ(rec.take(), (Trace{"doc:NetworkRemoved(OLD)", "OLD:Destroyed", "doc:Changed", "doc:NetworkAdded(MAIN)",
+                                "doc:NetworkAdded(sub)", "doc:Changed"}));
+   EXPECT_FALSE(doc.isModified());
+   EXPECT_EQ(doc.getNetworkNamed("sub")->getDocument(), &doc);
+}
