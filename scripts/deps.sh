@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake ninja-build g++ make libgtest-dev"
+  [build]="cmake ninja-build g++ make libgtest-dev libpugixml-dev"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev"
 )

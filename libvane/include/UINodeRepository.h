@@ -1,0 +1,46 @@
+#ifndef NV_UI_NODE_REPOSITORY_H
+#define NV_UI_NODE_REPOSITORY_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ItemInfo.h"
+
+namespace NV {
+
+// What the editor knows of each node type: terminals, parameters, category
+// and description, read from the toolboxes' descriptor files
+// (<toolbox>.nodes.xml) and from the engine's own list. Filled once, before
+// documents are opened; only read afterwards.
+class UINodeRepository {
+ public:
+   using Map = std::map<std::string, NodeInfo *>;
+
+   // Reads the descriptors under the toolbox folders (toolboxFolders()).
+   static void Scan();
+   // Rebuilds the repository from the engine's types and every descriptor
+   // under the folders, folder by folder in a stable order; the first entry
+   // of a type wins. A malformed descriptor throws, naming file and line.
+   static void Scan(const std::vector<std::string> &folders);
+   static NodeInfo *Find(const std::string &type);
+   static Map *GlobalRepository();
+   static std::vector<std::string> Available();
+   static Map::iterator Begin() { return GlobalRepository()->begin(); }
+   static Map::iterator End() { return GlobalRepository()->end(); }
+};
+
+// The toolbox folders: every environment entry whose text begins with
+// NORVANE_PATH names one (the text between its first and second "="), then
+// the installed folder /usr/local/lib/norvane/toolbox.
+std::vector<std::string> toolboxFolders();
+
+// Appends the library files (*.tlb, *.probe, *.so) under a folder, in byte
+// order of their paths within each folder, descending into sub-folders when
+// recursive is set (links to folders are not followed). A missing folder adds
+// nothing.
+void recursiveScanDL(const std::string &path, std::vector<std::string> &files, bool recursive);
+
+}  // namespace NV
+
+#endif

@@ -1,0 +1,234 @@
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "UIDocument.h"
+#include "UINodeRepository.h"
+#include "docmodel_internal.h"
+#include "document_xml.h"
+#include "xml_reader.h"
+
+namespace NV {
+
+bool dependencyOrder(const std::vector<std::vector<std::size_t>> &uses, std::vector<std::size_t> &order) {
+   const std::size_t count = uses.size();
+   std::vector<std::size_t> pending(count, 0);
+   std::vector<std::vector<std::size_t>> users(count);
+   for (std::size_t i = 0; i < count; ++i)
+      for (std::size_t used : uses[i]) {
+         ++pending[i];
+         users[used].push_back(i);
+      }
+   order.clear();
+   for (std::size_t i = 0; i < count; ++i)
+      if (pending[i] == 0) order.push_back(i);
+   for (std::size_t next = 0; next < order.size(); ++next)
+      for (std::size_t user : users[order[next]])
+         if (--pending[user] == 0) order.push_back(user);
+   return order.size() == count;
+}
+
+UIDocument::UIDocument(std::string docName)
+    : name(docName), path(std::move(docName)), probes(&UIProbeLink::getProbeDictionary()) {}
+
+UIDocument::~UIDocument() {
+   notify([this](UIDocumentObserverIF *o) { o->notifyDestroyed(this); });
+   // The networks go without their users following them: everything goes.
+   for (UINetwork *net : std::exchange(networks, {})) {
+      net->doc = nullptr;
+      delete net;
+   }
+}
+
+NodeInterface UIDocument::interfaceOf(const UIDocument *doc, const std::string &type) {
+   NodeInterface offered;
+   if (UINetwork *net = doc ? doc->getNetworkNamed(type) : nullptr) {
+      offered.described = true;
+      for (const UINetTerminal *t : net->netTerminals) {
+         if (t->getType() == UINetTerminal::CONDITION) continue;
+         auto &list = t->getType() == UINetTerminal::INPUT ? offered.inputs : offered.outputs;
+         const bool taken = std::any_of(list.begin(), list.end(),
+                                        [&](const ItemInfo &item) { return item.name == t->getName(); });
+         if (!taken) list.push_back({t->getName(), t->getObjectType(), "", t->getDescription()});
+      }
+      for (const std::string &param : net->declaredParameters()) offered.params.push_back({param, "any", "", ""});
+   } else if (const NodeInfo *info = UINodeRepository::Find(type)) {
+      offered.described = true;
+      for (const ItemInfo *item : info->inputs) offered.inputs.push_back(*item);
+      for (const ItemInfo *item : info->outputs) offered.outputs.push_back(*item);
+      for (const ItemInfo *item : info->params) offered.params.push_back(*item);
+   }
+   return offered;
+}
+
+void UIDocument::load() {
+   const std::string text = readTextFile(path, "document");
+   loadFromMemory(text.data(), static_cast<int>(text.size()));
+}
+
+void UIDocument::loadFromMemory(const char *buffer, int size) {
+   if (size < 0 || (size > 0 && !buffer))
+      throw new GeneralException("No document text to load", __FILE__, __LINE__);
+   UIDocument fresh(name);
+   DocumentXml::read(fresh, buffer, static_cast<std::size_t>(size));
+   replaceContent(fresh);
+}
+
+void UIDocument::replaceContent(UIDocument &fresh) {
+   for (UINetwork *net : std::vector<UINetwork *>(networks)) delete net;
+   networks = std::exchange(fresh.networks, {});
+   for (UINetwork *net : networks) net->doc = this;
+   params = std::move(fresh.params);
+   category = fresh.category;
+   comments = fresh.comments;
+   connectionPort = fresh.connectionPort;
+   lastLinkId = fresh.lastLinkId;
+   modified = false;
+   for (UINetwork *net : networks) notify([&](UIDocumentObserverIF *o) { o->notifyNetworkAdded(this, net); });
+   notify([this](UIDocumentObserverIF *o) { o->notifyChanged(this); });
+}
+
+void UIDocument::save() {
+   if (path.empty()) throw new GeneralException("The document has no path to save to", __FILE__, __LINE__);
+   const std::string text = DocumentXml::write(*this);
+   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+   out << text;
+   out.close();
+   if (!out) throw new GeneralException("Cannot write document file '" + path + "'", __FILE__, __LINE__);
+   setModified(false);
+}
+
+void UIDocument::setPath(const std::string &newPath) {
+   path = newPath;
+   notify([this](UIDocumentObserverIF *o) { o->notifyPathChanged(this, path); });
+}
+
+char *UIDocument::saveToMemory(int &size) const {
+   const std::string text = DocumentXml::write(*this);
+   if (text.size() >= static_cast<std::size_t>(INT_MAX))
+      throw new GeneralException("The document text is too large", __FILE__, __LINE__);
+   char *buffer = static_cast<char *>(std::malloc(text.size() + 1));
+   if (!buffer) throw new GeneralException("No memory for the document text", __FILE__, __LINE__);
+   std::memcpy(buffer, text.c_str(), text.size() + 1);
+   size = static_cast<int>(text.size());
+   return buffer;
+}
+
+UINetwork *UIDocument::addNetwork(const std::string &networkName, UINetwork::Type type) {
+   if (networkName.empty()) throw new GeneralException("A network needs a name", __FILE__, __LINE__);
+   if (getNetworkNamed(networkName))
+      throw new GeneralException("The document already has a network named '" + networkName + "'", __FILE__,
+                                 __LINE__);
+   if (type != UINetwork::plain && type != UINetwork::iterator)
+      throw new GeneralException("Unknown network type " + std::to_string(type), __FILE__, __LINE__);
+   auto *net = new UINetwork(this, networkName, type);
+   networks.push_back(net);
+   notify([&](UIDocumentObserverIF *o) { o->notifyNetworkAdded(this, net); });
+   contentChanged();
+   return net;
+}
+
+void UIDocument::dropNetwork(UINetwork *net) {
+   std::erase(networks, net);
+   notify([&](UIDocumentObserverIF *o) { o->notifyNetworkRemoved(this, net); });
+   net->doc = nullptr;
+}
+
+void UIDocument::removeNetwork(UINetwork *net, bool deleteIt) {
+   if (std::find(networks.begin(), networks.end(), net) == networks.end()) return;
+   if (deleteIt) {
+      delete net;
+   } else {
+      dropNetwork(net);
+      contentChanged();
+   }
+}
+
+UINetwork *UIDocument::getNetworkNamed(const std::string &networkName) const {
+   for (UINetwork *net : networks)
+      if (net->name == networkName) return net;
+   return nullptr;
+}
+
+void UIDocument::setModified(bool flag) {
+   if (modified == flag) return;
+   modified = flag;
+   notify([this](UIDocumentObserverIF *o) { o->notifyChanged(this); });
+}
+
+void UIDocument::contentChanged() {
+   modified = true;
+   notify([this](UIDocumentObserverIF *o) { o->notifyChanged(this); });
+}
+
+void UIDocument::setCategory(const std::string &text) {
+   if (category == text) return;
+   category = text;
+   notify([this](UIDocumentObserverIF *o) { o->notifyCategoryChanged(this, category); });
+   contentChanged();
+}
+
+void UIDocument::setComments(const std::string &text) {
+   if (comments == text) return;
+   comments = text;
+   notify([this](UIDocumentObserverIF *o) { o->notifyCommentsChanged(this, comments); });
+   contentChanged();
+}
+
+std::vector<ItemInfo *> UIDocument::get_textParams() const {
+   std::vector<ItemInfo *> list;
+   for (const auto &param : params) list.push_back(param.get());
+   return list;
+}
+
+void UIDocument::addParameterText(const std::string &paramName, const std::string &value, const std::string &type,
+                                  const std::string &description) {
+   if (paramName.empty()) throw new GeneralException("A document parameter needs a name", __FILE__, __LINE__);
+   if (!isParameterType(type))
+      throw new GeneralException("Unknown parameter type '" + type + "'", __FILE__, __LINE__);
+   auto it = std::find_if(params.begin(), params.end(), [&](const auto &p) { return p->name == paramName; });
+   ItemInfo *record = it != params.end() ? it->get() : params.emplace_back(new ItemInfo).get();
+   *record = ItemInfo{paramName, type, value, description};
+   notify([&](UIDocumentObserverIF *o) { o->notifyParametersChanged(this, record); });
+   contentChanged();
+}
+
+int UIDocument::nextLinkId() const { return lastLinkId == INT_MAX ? 0 : lastLinkId + 1; }
+
+bool UIDocument::hasSubnetCycle(const UINetwork *user, const std::string &type) const {
+   std::vector<std::vector<std::size_t>> uses(networks.size());
+   auto indexOf = [&](const std::string &networkName) {
+      for (std::size_t i = 0; i < networks.size(); ++i)
+         if (networks[i]->name == networkName) return i;
+      return networks.size();
+   };
+   for (std::size_t i = 0; i < networks.size(); ++i) {
+      for (const UINode *node : networks[i]->nodes)
+         if (std::size_t used = indexOf(node->type); used < networks.size()) uses[i].push_back(used);
+      if (networks[i] == user)
+         if (std::size_t used = indexOf(type); used < networks.size()) uses[i].push_back(used);
+   }
+   std::vector<std::size_t> order;
+   return !dependencyOrder(uses, order);
+}
+
+void UIDocument::propagateInterface(UINetwork *changed) {
+   pendingInterfaces.push_back(changed);
+   if (propagating) return;
+   propagating = true;
+   while (!pendingInterfaces.empty()) {
+      UINetwork *net = pendingInterfaces.front();
+      pendingInterfaces.erase(pendingInterfaces.begin());
+      if (std::find(networks.begin(), networks.end(), net) == networks.end()) continue;
+      const NodeInterface offered = interfaceOf(this, net->name);
+      for (UINetwork *user : std::vector<UINetwork *>(networks))
+         for (UINode *node : user->getNodes())
+            if (node->type == net->name) node->refreshInterface(offered);
+   }
+   propagating = false;
+}
+
+}  // namespace NV
