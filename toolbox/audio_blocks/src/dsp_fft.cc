@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <list>
@@ -22,11 +23,11 @@ namespace {
 // Bins accumulated side by side. A table row holds, for one sample j, the
 // cosines of a block's bins and then their sines, so a frame streams the
 // table once from front to back.
-constexpr int kBlock = 16;
+constexpr int kBlock = 32;
 constexpr int kRow = 2 * kBlock;
 
 // Tables above this size are not kept: their rows are made while summing.
-constexpr std::size_t kMaxTableBytes = std::size_t(32) << 20;
+constexpr std::size_t kMaxTableBytes = std::size_t(40) << 20;
 constexpr std::size_t kCacheBytes = std::size_t(64) << 20;
 constexpr int kRowsPerChunk = 1024;
 
@@ -122,7 +123,7 @@ class Twiddles {
 
  public:
    explicit Twiddles(int n) : g(n) {
-      if (g.blocks > 0 && g.tableDoubles() * sizeof(double) <= kMaxTableBytes)
+      if (g.blocks > 0 && g.tableDoubles() <= kMaxTableBytes / sizeof(double))
          table = tableCache().get(g);
    }
    const Geometry &geometry() const { return g; }
@@ -137,21 +138,38 @@ class Twiddles {
 };
 
 // The inner loop of rfft: kBlock independent bins, each rounded to float
-// after every term, over count samples.
-void accumulate(const double *rows, const float *x, int count, double (&re)[kBlock],
-                double (&im)[kBlock]) {
-   double r[kBlock], s[kBlock];
-   std::copy(re, re + kBlock, r);
-   std::copy(im, im + kBlock, s);
+// after every term, over count samples. Written with vector types so the
+// bins go side by side; the rounding goes through float and back. On x86-64
+// wider versions are picked at load time; the operations, and so the
+// results, are the same in each.
+using Doubles = double __attribute__((vector_size(32)));
+using Floats = float __attribute__((vector_size(16)));
+constexpr int kLanes = sizeof(Doubles) / sizeof(double);
+constexpr int kVectors = kBlock / kLanes;
+
+#if defined(__x86_64__)
+#define NV_WIDE_VERSIONS [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
+#else
+#define NV_WIDE_VERSIONS
+#endif
+
+NV_WIDE_VERSIONS void accumulate(const double *rows, const float *x, int count, double *re,
+                                 double *im) {
+   Doubles r[kVectors], s[kVectors];
+   std::memcpy(r, re, sizeof r);
+   std::memcpy(s, im, sizeof s);
    for (int j = 0; j < count; ++j, rows += kRow) {
       const double xj = x[j];
-      for (int i = 0; i < kBlock; ++i) {
-         r[i] = static_cast<float>(r[i] + xj * rows[i]);
-         s[i] = static_cast<float>(s[i] - xj * rows[kBlock + i]);
+      for (int v = 0; v < kVectors; ++v) {
+         Doubles c, d;
+         std::memcpy(&c, rows + v * kLanes, sizeof c);
+         std::memcpy(&d, rows + kBlock + v * kLanes, sizeof d);
+         r[v] = __builtin_convertvector(__builtin_convertvector(r[v] + xj * c, Floats), Doubles);
+         s[v] = __builtin_convertvector(__builtin_convertvector(s[v] - xj * d, Floats), Doubles);
       }
    }
-   std::copy(r, r + kBlock, re);
-   std::copy(s, s + kBlock, im);
+   std::memcpy(re, r, sizeof r);
+   std::memcpy(im, s, sizeof s);
 }
 
 void checkBuffers(const float *input, const float *output, int n) {
@@ -172,8 +190,8 @@ void _FFTWrap::rfft(const float *x, float *h, int n) const {
    const Geometry &g = tw.geometry();
    for (int b = 0; b < g.blocks; ++b) {
       double re[kBlock] = {}, im[kBlock] = {};
-      for (int j0 = 0; j0 < n; j0 += tw.rowsPerChunk()) {
-         const int count = std::min(tw.rowsPerChunk(), n - j0);
+      for (int j0 = 0, count = 0; j0 < n; j0 += count) {
+         count = std::min(tw.rowsPerChunk(), n - j0);
          accumulate(tw.rows(b, j0, count), x + j0, count, re, im);
       }
       const int k0 = 1 + b * kBlock;
@@ -187,7 +205,8 @@ void _FFTWrap::rfft(const float *x, float *h, int n) const {
    h[0] = sum;
    if (n % 2 == 0) {
       float alternating = 0.0f;
-      for (int j = 0; j < n; ++j) alternating = (j % 2 == 0) ? alternating + x[j] : alternating - x[j];
+      for (int j = 0; j < n; ++j)
+         alternating = (j % 2 == 0) ? alternating + x[j] : alternating - x[j];
       h[n / 2] = alternating;
    }
 }
@@ -199,8 +218,8 @@ void _FFTWrap::irfft(const float *h, float *y, int n) const {
    const Geometry &g = tw.geometry();
    // Outputs are independent sums: a few are carried side by side.
    constexpr int kOutputs = 8;
-   for (int j0 = 0; j0 < n; j0 += kOutputs) {
-      const int count = std::min(kOutputs, n - j0);
+   for (int j0 = 0, count = 0; j0 < n; j0 += count) {
+      count = std::min(kOutputs, n - j0);
       double t[kOutputs] = {};
       for (int b = 0; b < g.blocks; ++b) {
          const double *rows = tw.rows(b, j0, count);
@@ -247,7 +266,8 @@ void complexInverse(std::span<const std::complex<float>> spectrum, std::span<flo
    const std::size_t m = spectrum.size();
    require(frame.size() == 2 * m, "complex inverse: output is not twice the bins");
    if (m == 0) return;
-   require(m <= std::size_t(std::numeric_limits<int>::max() / 2), "complex inverse: spectrum too long");
+   require(m <= std::size_t(std::numeric_limits<int>::max() / 2),
+           "complex inverse: spectrum too long");
    const std::size_t n = 2 * m;
    std::vector<float> h(n);
    h[0] = spectrum[0].real();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
-#include <cstring>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <thread>
@@ -29,7 +31,8 @@ std::vector<float> plainRfft(const std::vector<float> &x) {
       for (int j = 0; j < n; ++j) {
          const float theta = static_cast<float>(k) * (static_cast<float>(j) * s);
          h[k] = static_cast<float>(h[k] + static_cast<double>(x[j]) * std::cos(double(theta)));
-         h[n - k] = static_cast<float>(h[n - k] - static_cast<double>(x[j]) * std::sin(double(theta)));
+         h[n - k] =
+             static_cast<float>(h[n - k] - static_cast<double>(x[j]) * std::sin(double(theta)));
       }
    h[0] = 0.0f;
    for (int j = 0; j < n; ++j) h[0] += x[j];
@@ -71,12 +74,15 @@ std::vector<float> irfft(const std::vector<float> &h) {
 }
 
 bool sameBits(const std::vector<float> &a, const std::vector<float> &b) {
-   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](float x, float y) {
+      return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+   });
 }
 
 void expectNear(const std::vector<float> &got, const std::vector<float> &want, float tolerance) {
    ASSERT_EQ(got.size(), want.size());
-   for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << "at " << i;
+   for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], want[i], tolerance) << "at " << i;
 }
 
 }  // namespace
@@ -86,7 +92,7 @@ void expectNear(const std::vector<float> &got, const std::vector<float> &want, f
 TEST(RealDft, BitExactWithTheDefinedLoops) {
    std::vector<int> lengths;
    for (int n = 0; n <= 600; ++n) lengths.push_back(n);
-   lengths.push_back(2100);  // rows made while summing, not cached
+   lengths.push_back(2400);  // rows made while summing, not cached
    for (int n : lengths) {
       const std::vector<float> x = noise(n, 1000.0f, 7 + n);
       const std::vector<float> h = rfft(x);
@@ -108,7 +114,8 @@ TEST(RealDft, SpectraMatchNumpy) {
       for (int f = 0; f < frames; ++f) {
          FFTWrap.rfft(x.data() + f * n, h.data(), n);
          dsp::powerSpectrum(h, power);
-         for (int i = 0; i < n; ++i) EXPECT_NEAR(h[i], want[f * n + i], tolerance) << n << " at " << i;
+         for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(h[i], want[f * n + i], tolerance) << n << " at " << i;
          for (std::size_t k = 0; k < bins; ++k) {
             const double p = want[x.size() + f * bins + k];
             EXPECT_NEAR(power[k], p, 3 * tolerance * (1 + std::sqrt(p))) << n << " bin " << k;
@@ -179,7 +186,8 @@ TEST(RealDft, RefusesWhatWouldLeaveItsBuffers) {
        {"in place", [&] { FFTWrap.rfft(a.data(), a.data(), 8); }},
        {"overlap", [&] { FFTWrap.irfft(a.data(), a.data() + 3, 5); }},
        {"power output too long", [&] { dsp::powerSpectrum(a, b); }},
-       {"power output for a frame of one", [&] { dsp::powerSpectrum(std::span(a).first(1), std::span(b).first(1)); }},
+       {"power output for a frame of one",
+        [&] { dsp::powerSpectrum(std::span(a).first(1), std::span(b).first(1)); }},
        {"complex spectrum size", [&] { dsp::complexSpectrum(a, c); }},
        {"complex inverse size", [&] { dsp::complexInverse(c, a); }},
        {"conjugate size", [&] { dsp::conjugate(c, std::span(c).first(2)); }},
