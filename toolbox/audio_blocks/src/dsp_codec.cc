@@ -16,11 +16,14 @@ std::optional<Encoding> encodingFromName(std::string_view name) {
    return std::nullopt;
 }
 
-int bytesPerSample(Encoding encoding) { return encoding == Encoding::Lin16 ? 2 : 1; }
+int bytesPerSample(Encoding encoding) {
+   return encoding == Encoding::Lin16 ? 2 : 1;
+}
 
 void decodeSamples(Encoding encoding, std::span<const std::uint8_t> raw, std::span<float> out) {
    const std::size_t count = out.size();
-   require(raw.size() / bytesPerSample(encoding) >= count, "fewer raw bytes than samples to decode");
+   require(raw.size() / bytesPerSample(encoding) >= count,
+           "fewer raw bytes than samples to decode");
    switch (encoding) {
       case Encoding::ULaw:
       case Encoding::Sphere:

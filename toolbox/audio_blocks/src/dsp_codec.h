@@ -42,8 +42,10 @@ constexpr std::array<std::int16_t, 256> expansionTable() {
 }  // namespace detail
 
 // Indexed by the coded byte.
-inline constexpr std::array<std::int16_t, 256> ulaw2linear = detail::expansionTable<detail::ulawExpand>();
-inline constexpr std::array<std::int16_t, 256> alaw2linear = detail::expansionTable<detail::alawExpand>();
+inline constexpr std::array<std::int16_t, 256> ulaw2linear =
+    detail::expansionTable<detail::ulawExpand>();
+inline constexpr std::array<std::int16_t, 256> alaw2linear =
+    detail::expansionTable<detail::alawExpand>();
 
 namespace dsp {
 

@@ -42,7 +42,8 @@ std::vector<int> melBoundaries(const MelBankSpec &spec) {
    std::vector<int> b(count);
    for (int i = 0; i < count; ++i) {
       const float m =
-          static_cast<float>(i) * (melHigh - melLow) / static_cast<float>(spec.filters + 1) + melLow;
+          static_cast<float>(i) * (melHigh - melLow) / static_cast<float>(spec.filters + 1) +
+          melLow;
       const double hz = (spec.bins * 700.0) * (std::exp(m * kMelLog / 1000.0) - 1.0);
       b[i] = static_cast<int>(std::floor(0.5 + hz / nyquist));
    }
@@ -76,7 +77,8 @@ std::vector<MelFilter> makeMelFilterBank(const MelBankSpec &spec, MelLayout layo
 
 void applyMelFilterBank(const std::vector<MelFilter> &bank, std::span<const float> spectrum,
                         std::span<float> energies) {
-   require(energies.size() == bank.size(), "mel filter bank: output length differs from the bank's");
+   require(energies.size() == bank.size(),
+           "mel filter bank: output length differs from the bank's");
    const long long size = static_cast<long long>(spectrum.size());
    for (std::size_t g = 0; g < bank.size(); ++g) {
       const MelFilter &f = bank[g];
@@ -92,7 +94,8 @@ void applyMelFilterBank(const std::vector<MelFilter> &bank, std::span<const floa
 MfccAnalyser::MfccAnalyser(int frameLength, int coefficients, WindowType window, int sampling,
                            int low, int high)
     : win(mfccWindow(window, frameLength)),
-      bank(makeMelFilterBank({frameLength / 2, coefficients, sampling, low, high}, MelLayout::Mfcc)),
+      bank(
+          makeMelFilterBank({frameLength / 2, coefficients, sampling, low, high}, MelLayout::Mfcc)),
       dct(coefficients, frameLength) {
    windowed.resize(frameLength);
    spectrum.resize(frameLength);

@@ -78,9 +78,9 @@ class WavParser {
 
    WavParse run() {
       WavHeader &h = result.header;
-      if (!expectTag("RIFF", "WavInputSound : failed read RIFF chunk :  ")) return std::move(result);
-      std::uint32_t riffSize;
-      in.field(riffSize);
+      if (!expectTag("RIFF", "WavInputSound : failed read RIFF chunk :  "))
+         return std::move(result);
+      in.skip(4);  // the RIFF size says nothing the walk needs
       if (!expectTag("WAVE", "WavInputSound : failed read WAVE type :  ")) return std::move(result);
       if (!expectTag("fmt ", "WavInputSound : failed read FMT chunk :  ")) return std::move(result);
 
@@ -88,9 +88,10 @@ class WavParser {
       in.field(fmtSize);
       const std::size_t fmtStart = in.position();
       h.fmtChunkSize = static_cast<std::int32_t>(fmtSize);
-      if (fmtSize < 16 || fmtSize > in.remaining())
-         return fail("WavInputSound : format chunk of " + std::to_string(fmtSize) +
-                     " bytes does not hold the 16-byte format");
+      const std::string fmtBytes =
+          "WavInputSound : format chunk of " + std::to_string(fmtSize) + " bytes ";
+      if (fmtSize < 16) return fail(fmtBytes + "is shorter than 16");
+      if (fmtSize > in.remaining()) return fail(fmtBytes + "runs past the end of the file");
       in.field(h.formatType);
       in.field(h.numChannels);
       in.field(h.sampleRate);
@@ -111,7 +112,8 @@ class WavParser {
       say("sampleRate = " + std::to_string(h.sampleRate));
       say("bytesPerSecond = " + std::to_string(h.bytesPerSecond));
       say("bitsPerSample = " + std::to_string(h.bitsPerSample));
-      if (h.formatType != 1) return fail("WavInputSound : formatType is not supported... Only PCM is. ");
+      if (h.formatType != 1)
+         return fail("WavInputSound : formatType is not supported... Only PCM is. ");
       if (h.bitsPerSample < 8)
          return fail("WavInputSound : bitsPerSample below 8 is not supported : " +
                      std::to_string(h.bitsPerSample));
@@ -140,7 +142,9 @@ class WavParser {
 
 }  // namespace
 
-WavParse parseWav(std::span<const std::uint8_t> file) { return WavParser(file).run(); }
+WavParse parseWav(std::span<const std::uint8_t> file) {
+   return WavParser(file).run();
+}
 
 LoopRead readLooped(std::span<const std::uint8_t> data, std::size_t &position,
                     std::span<std::uint8_t> destination) {

@@ -1,6 +1,7 @@
 #include "dsp_window.h"
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "dsp_check.h"
@@ -23,22 +24,28 @@ std::vector<float> makeWindow(WindowType type, int length, bool symmetric) {
       w[0] = 1.0f;
       return w;
    }
+   // w[i] = offset + gain cos(turns pi i / d)
+   struct Shape {
+      double offset, gain, turns;
+   };
+   static constexpr Shape shapes[] = {
+       {0.5, -0.5, 2.0},    // Hanning
+       {0.54, -0.46, 2.0},  // Hamming
+       {0.5, 0.5, 1.0},     // HalfHanning
+       {0.5, -0.5, 1.0},    // HalfHanning2
+   };
+   const auto index = static_cast<std::size_t>(type);
+   require(index < std::size(shapes), "Unknown window type");
+   const Shape &shape = shapes[index];
    const double d = symmetric ? length - 1 : length;
-   constexpr double pi = std::numbers::pi;
-   for (int i = 0; i < length; ++i) {
-      double v = 0.0;
-      switch (type) {
-         case WindowType::Hanning: v = 0.5 - 0.5 * std::cos((i * 2.0 * pi) / d); break;
-         case WindowType::Hamming: v = 0.54 - 0.46 * std::cos((i * 2.0 * pi) / d); break;
-         case WindowType::HalfHanning: v = 0.5 + 0.5 * std::cos((i * pi) / d); break;
-         case WindowType::HalfHanning2: v = 0.5 - 0.5 * std::cos((i * pi) / d); break;
-      }
-      w[i] = static_cast<float>(v);
-   }
+   for (int i = 0; i < length; ++i)
+      w[i] = static_cast<float>(shape.offset +
+                                shape.gain * std::cos((i * shape.turns * std::numbers::pi) / d));
    return w;
 }
 
-void applyWindow(std::span<const float> frame, std::span<const float> window, std::span<float> out) {
+void applyWindow(std::span<const float> frame, std::span<const float> window,
+                 std::span<float> out) {
    require(frame.size() == window.size() && out.size() == window.size(),
            "frame, window and output lengths differ");
    for (std::size_t i = 0; i < window.size(); ++i) out[i] = frame[i] * window[i];

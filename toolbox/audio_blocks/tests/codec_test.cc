@@ -21,12 +21,14 @@ using NV::test::thrownMessage;
 
 static_assert(ulaw2linear[0x00] == -32124 && ulaw2linear[0x7E] == -8 && ulaw2linear[0x7F] == 0 &&
               ulaw2linear[0x80] == 32124 && ulaw2linear[0xFF] == 0);
-static_assert(alaw2linear[0x00] == -5504 && alaw2linear[0x2A] == -32256 && alaw2linear[0x55] == -8 &&
-              alaw2linear[0x80] == 5504 && alaw2linear[0xAA] == 32256 && alaw2linear[0xD5] == 8);
+static_assert(alaw2linear[0x00] == -5504 && alaw2linear[0x2A] == -32256 &&
+              alaw2linear[0x55] == -8 && alaw2linear[0x80] == 5504 && alaw2linear[0xAA] == 32256 &&
+              alaw2linear[0xD5] == 8);
 
 namespace {
 
-std::vector<float> decode(Encoding e, const std::vector<std::uint8_t> &raw, std::size_t offset = 0) {
+std::vector<float> decode(Encoding e, const std::vector<std::uint8_t> &raw,
+                          std::size_t offset = 0) {
    std::vector<float> out((raw.size() - offset) / bytesPerSample(e));
    decodeSamples(e, std::span(raw).subspan(offset), out);
    return out;
@@ -39,7 +41,8 @@ void writeSignal(const std::string &path) {
    for (std::size_t i = 0; i < s.size(); ++i) {
       const double t = i / 8000.0;
       const double envelope = std::pow(10.0, -4.0 + 4.0 * t);  // -80 dB up to full scale
-      s[i] = static_cast<std::int16_t>(std::lround(32000.0 * envelope * std::sin(2 * M_PI * (200 + 1500 * t) * t)));
+      s[i] = static_cast<std::int16_t>(
+          std::lround(32000.0 * envelope * std::sin(2 * M_PI * (200 + 1500 * t) * t)));
    }
    NV::test::writeArray(path, s);
 }
@@ -55,9 +58,9 @@ TEST(SampleDecoding, EqualsSoxDecoding) {
    const struct {
       const char *name;
       Encoding encoding;
-      const char *encode;    // sox output options
-      const char *type;      // how sox reads the file back
-      int scale, offset;     // ours = sox / scale + offset
+      const char *encode;  // sox output options
+      const char *type;    // how sox reads the file back
+      int scale, offset;   // ours = sox / scale + offset
    } cases[] = {
        {"mu-law", Encoding::ULaw, "-t ul", "-t ul -r 8000 -c 1", 1, 0},
        {"A-law", Encoding::ALaw, "-t al", "-t al -r 8000 -c 1", 1, 0},
@@ -95,7 +98,8 @@ TEST(SampleDecoding, EqualsSoxDecoding) {
 
 TEST(SampleDecoding, LinearBytesAndNames) {
    EXPECT_EQ(decode(Encoding::Lin8, {0xFF, 0x80, 0x00}), (std::vector<float>{255, 128, 0}));
-   EXPECT_EQ(decode(Encoding::Lin16, {0x00, 0x80, 0xFF, 0x7F}), (std::vector<float>{-32768, 32767}));
+   EXPECT_EQ(decode(Encoding::Lin16, {0x00, 0x80, 0xFF, 0x7F}),
+             (std::vector<float>{-32768, 32767}));
    EXPECT_EQ(decode(Encoding::ULaw, {0xFF, 0x7F}), (std::vector<float>{0, 0}));
 
    const struct {
@@ -103,9 +107,10 @@ TEST(SampleDecoding, LinearBytesAndNames) {
       std::optional<Encoding> encoding;
       int bytes;
    } names[] = {
-       {"ULAW", Encoding::ULaw, 1},   {"ALAW", Encoding::ALaw, 1},     {"LIN8", Encoding::Lin8, 1},
-       {"LIN16", Encoding::Lin16, 2}, {"SPHERE", Encoding::Sphere, 1}, {"NIST", Encoding::Sphere, 1},
-       {"lin16", std::nullopt, 0},    {"PCM", std::nullopt, 0},
+       {"ULAW", Encoding::ULaw, 1},     {"ALAW", Encoding::ALaw, 1},
+       {"LIN8", Encoding::Lin8, 1},     {"LIN16", Encoding::Lin16, 2},
+       {"SPHERE", Encoding::Sphere, 1}, {"NIST", Encoding::Sphere, 1},
+       {"lin16", std::nullopt, 0},      {"PCM", std::nullopt, 0},
    };
    for (const auto &n : names) {
       EXPECT_EQ(encodingFromName(n.name), n.encoding) << n.name;
@@ -132,17 +137,21 @@ TEST(SampleEncoding, RoundsAndWraps) {
    std::memcpy(values.data(), sixteen.data(), sixteen.size());
    EXPECT_EQ(values, (std::vector<std::int16_t>{0, 2, -2, -25536}));
 
-   EXPECT_EQ(encode({-1.0f, 255.0f, 256.0f, 3.5f}, 1), (std::vector<std::uint8_t>{0xFF, 0xFF, 0x00, 0x04}));
+   EXPECT_EQ(encode({-1.0f, 255.0f, 256.0f, 3.5f}, 1),
+             (std::vector<std::uint8_t>{0xFF, 0xFF, 0x00, 0x04}));
 
-   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+   const float nan = std::numeric_limits<float>::quiet_NaN(),
+               inf = std::numeric_limits<float>::infinity();
    const std::vector<std::uint8_t> wide = encode({-70000.0f, 3e9f, nan, -inf}, 4);
    std::vector<std::int32_t> ints(4);
    std::memcpy(ints.data(), wide.data(), wide.size());
-   EXPECT_EQ(ints, (std::vector<std::int32_t>{-70000, static_cast<std::int32_t>(3000000000u), 0, 0}));
+   EXPECT_EQ(ints,
+             (std::vector<std::int32_t>{-70000, static_cast<std::int32_t>(3000000000u), 0, 0}));
 
    std::vector<std::uint8_t> out(6);
    const std::vector<float> frame{1, 2};
-   for (int width : {0, 3, -2, 8}) EXPECT_FALSE(thrownMessage([&] { encodeSamples(frame, width, out); }).empty()) << width;
+   for (int width : {0, 3, -2, 8})
+      EXPECT_FALSE(thrownMessage([&] { encodeSamples(frame, width, out); }).empty()) << width;
    EXPECT_FALSE(thrownMessage([&] { encodeSamples(frame, 2, out); }).empty());
 }
 

@@ -66,9 +66,12 @@ TEST(CosineTransforms, MatchScipy) {
          const std::vector<float> fast = fastDct(frame, n), table = tableDct(frame, n, n),
                                   inverse = fastIdct(frame, n);
          for (int k = 0; k < n; ++k) {
-            EXPECT_NEAR(fast[k], wantDct[f * n + k], tolerance) << "fast, n = " << n << " k = " << k;
-            EXPECT_NEAR(table[k], wantDct[f * n + k], tolerance) << "table, n = " << n << " k = " << k;
-            EXPECT_NEAR(inverse[k], wantIdct[f * n + k], tolerance) << "inverse, n = " << n << " k = " << k;
+            EXPECT_NEAR(fast[k], wantDct[f * n + k], tolerance)
+                << "fast, n = " << n << " k = " << k;
+            EXPECT_NEAR(table[k], wantDct[f * n + k], tolerance)
+                << "table, n = " << n << " k = " << k;
+            EXPECT_NEAR(inverse[k], wantIdct[f * n + k], tolerance)
+                << "inverse, n = " << n << " k = " << k;
          }
       }
    }
@@ -96,7 +99,8 @@ TEST(CosineTransforms, KnownFramesAndRoundTrips) {
 
    // Fewer outputs than inputs: the first ones; frames longer than N: the first N values.
    const std::vector<float> x = noise(6, 1.0f, 3);
-   const std::vector<float> firstTwo = tableDct(x, 4, 2), head = fastDct({x.begin(), x.begin() + 4}, 4);
+   const std::vector<float> firstTwo = tableDct(x, 4, 2),
+                            head = fastDct({x.begin(), x.begin() + 4}, 4);
    EXPECT_NEAR(firstTwo[0], head[0], 1e-6);
    EXPECT_NEAR(firstTwo[1], head[1], 1e-6);
    EXPECT_EQ(fastDct(x, 4), head);
@@ -139,7 +143,8 @@ TEST(Mdct, EqualsTheDefinitionOverConsecutiveFrames) {
          }
          const std::vector<double> want = mdctDefinition(z);
          for (int k = 0; k < n; ++k)
-            EXPECT_NEAR(out[k], want[k], 1e-6 * (1 + std::abs(want[k]))) << n << " frame " << t << " k " << k;
+            EXPECT_NEAR(out[k], want[k], 1e-6 * (1 + std::abs(want[k])))
+                << n << " frame " << t << " k " << k;
          previous = frame;
       }
    }

@@ -87,7 +87,8 @@ TEST(MelFilterBank, MatchesTranscription) {
       for (int f = 0; f < frames; ++f) {
          applyMelFilterBank(bank, std::span(power).subspan(f * spec.bins, spec.bins), energies);
          for (int g = 0; g < spec.filters; ++g)
-            EXPECT_NEAR(energies[g], want[f * spec.filters + g], 3e-6 * (1 + want[f * spec.filters + g]))
+            EXPECT_NEAR(energies[g], want[f * spec.filters + g],
+                        3e-6 * (1 + want[f * spec.filters + g]))
                 << spec.bins << " bins, filter " << g;
       }
    }
@@ -104,21 +105,23 @@ TEST(Mfcc, MatchesTranscription) {
    };
    for (const auto &c : cases) {
       const int frames = 4;
-      const std::vector<float> x = noise(std::size_t(c.frameLength) * frames, 8000.0f, c.frameLength);
+      const std::vector<float> x =
+          noise(std::size_t(c.frameLength) * frames, 8000.0f, c.frameLength);
       const std::vector<double> want = pythonReference(
           "mfcc",
-          {std::to_string(c.frameLength), std::to_string(c.coefficients), std::to_string(c.sampling),
-           std::to_string(c.low), std::to_string(c.high), c.window},
+          {std::to_string(c.frameLength), std::to_string(c.coefficients),
+           std::to_string(c.sampling), std::to_string(c.low), std::to_string(c.high), c.window},
           x);
       ASSERT_EQ(want.size(), std::size_t(c.coefficients) * frames);
-      MfccAnalyser mfcc(c.frameLength, c.coefficients, windowTypeFromName(c.window), c.sampling, c.low,
-                        c.high);
+      MfccAnalyser mfcc(c.frameLength, c.coefficients, windowTypeFromName(c.window), c.sampling,
+                        c.low, c.high);
       std::vector<float> out(c.coefficients);
       for (int f = 0; f < frames; ++f) {
          std::fill(out.begin(), out.end(), std::numeric_limits<float>::quiet_NaN());
          mfcc.compute(std::span(x).subspan(f * c.frameLength, c.frameLength), out);
          for (int k = 0; k < c.coefficients; ++k)
-            EXPECT_NEAR(out[k], want[f * c.coefficients + k], 5e-5 * (1 + std::abs(want[f * c.coefficients + k])))
+            EXPECT_NEAR(out[k], want[f * c.coefficients + k],
+                        5e-5 * (1 + std::abs(want[f * c.coefficients + k])))
                 << c.frameLength << "/" << c.coefficients << " coefficient " << k;
       }
    }
@@ -150,8 +153,10 @@ TEST(MelFilterBank, Refusals) {
        {"no sampling rate", bankOf({128, 20, 0, 0, 0})},
        {"no filters", bankOf({128, 0, 8000, 0, 4000})},
        {"no bins", bankOf({0, 20, 8000, 0, 4000})},
-       {"MFCC of a one-sample frame", [] { MfccAnalyser(1, 12, WindowType::Hamming, 8000, 0, 4000); }},
-       {"MFCC without coefficients", [] { MfccAnalyser(256, 0, WindowType::Hamming, 8000, 0, 4000); }},
+       {"MFCC of a one-sample frame",
+        [] { MfccAnalyser(1, 12, WindowType::Hamming, 8000, 0, 4000); }},
+       {"MFCC without coefficients",
+        [] { MfccAnalyser(256, 0, WindowType::Hamming, 8000, 0, 4000); }},
        {"MFCC frame size", [&] { mfcc.compute(std::span(frame).first(255), out); }},
        {"MFCC output size", [&] { mfcc.compute(frame, std::span(out).first(11)); }},
        {"energies size", [&] { applyMelFilterBank(bank, frame, energies); }},
@@ -159,6 +164,8 @@ TEST(MelFilterBank, Refusals) {
    for (const auto &c : cases) EXPECT_FALSE(thrownMessage(c.call).empty()) << c.what;
    EXPECT_EQ(thrownMessage([] { MfccAnalyser(256, 12, WindowType::HalfHanning, 8000, 0, 4000); }),
              "Unknown window type");
-   EXPECT_EQ(thrownMessage(bankOf({128, 20, 8000, 0, 4001})), "mel filter bank: HIGH must not exceed SAMPLING/2");
-   EXPECT_EQ(thrownMessage(bankOf({128, 20, 8000, 3000, 2000})), "mel filter bank: LOW must be below HIGH");
+   EXPECT_EQ(thrownMessage(bankOf({128, 20, 8000, 0, 4001})),
+             "mel filter bank: HIGH must not exceed SAMPLING/2");
+   EXPECT_EQ(thrownMessage(bankOf({128, 20, 8000, 3000, 2000})),
+             "mel filter bank: LOW must be below HIGH");
 }

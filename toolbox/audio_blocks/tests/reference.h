@@ -68,7 +68,7 @@ inline std::vector<double> pythonReference(const std::string &command,
    writeArray(tmp / "in.bin", input);
    std::string line = "/usr/bin/python3 " AUDIO_TEST_DIR "/reference.py " + command;
    for (const std::string &a : args) line += " " + a;
-   line += " " + tmp / "in.bin" + " " + tmp / "out.bin";
+   for (const char *file : {"in.bin", "out.bin"}) line += ' ' + tmp / file;
    runCommand(line);
    return readArray<double>(tmp / "out.bin");
 }

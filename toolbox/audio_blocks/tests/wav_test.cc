@@ -23,7 +23,9 @@ void put(Bytes &b, std::uint32_t v, int width) {
    for (int i = 0; i < width; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-void putTag(Bytes &b, const std::string &tag) { b.insert(b.end(), tag.begin(), tag.end()); }
+void putTag(Bytes &b, const std::string &tag) {
+   b.insert(b.end(), tag.begin(), tag.end());
+}
 
 struct Chunk {
    std::string id;
@@ -60,8 +62,12 @@ Bytes format(int type = 1, int bits = 16, Bytes extra = {}) {
 
 const Bytes kSamples{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-Chunk fmtChunk(Bytes body = format()) { return {"fmt ", std::move(body), std::nullopt}; }
-Chunk dataChunk() { return {"data", kSamples, std::nullopt}; }
+Chunk fmtChunk(Bytes body = format()) {
+   return {"fmt ", std::move(body), std::nullopt};
+}
+Chunk dataChunk() {
+   return {"data", kSamples, std::nullopt};
+}
 
 bool logHas(const WavParse &p, const std::string &line) {
    return std::find(p.log.begin(), p.log.end(), line) != p.log.end();
@@ -95,14 +101,17 @@ TEST(WavParser, FilesMadeBySox) {
       ASSERT_EQ(h.dataLength, samples.size());
       EXPECT_TRUE(std::equal(samples.begin(), samples.end(), file.begin() + h.dataOffset));
       EXPECT_TRUE(logHas(p, "sampleRate = " + std::to_string(c.rate)));
-      EXPECT_TRUE(logHas(p, "Frame length (in samples) = " + std::to_string(samples.size() / (c.bits / 8))));
+      EXPECT_TRUE(logHas(
+          p, "Frame length (in samples) = " + std::to_string(samples.size() / (c.bits / 8))));
    }
    // Floating-point and extensible formats are not PCM.
    for (const char *options : {"-b 32 -e floating-point", "-b 24 -c 1"}) {
-      runCommand(std::string("sox -n -r 8000 ") + options + " " + tmp / "g.wav" + " synth 0.01 sine 440");
+      runCommand(std::string("sox -n -r 8000 ") + options + " " + tmp / "g.wav" +
+                 " synth 0.01 sine 440");
       const WavParse p = parseWav(readBytes(tmp / "g.wav"));
       EXPECT_FALSE(p.ok) << options;
-      EXPECT_TRUE(logHas(p, "WavInputSound : formatType is not supported... Only PCM is. ")) << options;
+      EXPECT_TRUE(logHas(p, "WavInputSound : formatType is not supported... Only PCM is. "))
+          << options;
    }
 }
 
@@ -122,28 +131,36 @@ TEST(WavParser, MalformedAndTruncatedFiles) {
        {"plain", good, true, "Frame length (in samples) = 5", 44, 10},
        {"empty file", {}, false, "WavInputSound : failed read RIFF chunk :  ", 0, 0},
        {"two bytes", {'R', 'I'}, false, "WavInputSound : failed read RIFF chunk :  RI", 0, 0},
-       {"not RIFF", [&] { Bytes b = good; b[3] = 'X'; return b; }(), false,
-        "WavInputSound : failed read RIFF chunk :  RIFX", 0, 0},
+       {"not RIFF",
+        [&] {
+           Bytes b = good;
+           b[3] = 'X';
+           return b;
+        }(),
+        false, "WavInputSound : failed read RIFF chunk :  RIFX", 0, 0},
        {"not WAVE", riff({fmtChunk(), dataChunk()}, "AVI "), false,
         "WavInputSound : failed read WAVE type :  AVI ", 0, 0},
        {"format not first", riff({{"LIST", {1, 2}, std::nullopt}, fmtChunk(), dataChunk()}), false,
         "WavInputSound : failed read FMT chunk :  LIST", 0, 0},
-       {"format chunk too short", riff({{"fmt ", cut(format(), 14), std::nullopt}, dataChunk()}), false,
-        "WavInputSound : format chunk of 14 bytes does not hold the 16-byte format", 0, 0},
+       {"format chunk too short", riff({{"fmt ", cut(format(), 14), std::nullopt}, dataChunk()}),
+        false, "WavInputSound : format chunk of 14 bytes is shorter than 16", 0, 0},
        {"format size past the end", riff({{"fmt ", format(), 0xFFFFFFF0u}}), false,
-        "WavInputSound : format chunk of 4294967280 bytes does not hold the 16-byte format", 0, 0},
+        "WavInputSound : format chunk of 4294967280 bytes runs past the end of the file", 0, 0},
        {"cut inside the format", cut(good, 30), false,
-        "WavInputSound : format chunk of 16 bytes does not hold the 16-byte format", 0, 0},
+        "WavInputSound : format chunk of 16 bytes runs past the end of the file", 0, 0},
        {"floating point", riff({fmtChunk(format(3, 32)), dataChunk()}), false,
         "WavInputSound : formatType is not supported... Only PCM is. ", 0, 0},
        {"4 bits per sample", riff({fmtChunk(format(1, 4)), dataChunk()}), false,
         "WavInputSound : bitsPerSample below 8 is not supported : 4", 0, 0},
-       {"no data chunk", riff({fmtChunk()}), false, "WavInputSound : failed read data chunk :  ", 0, 0},
-       {"data size missing", cut(good, 40), false, "WavInputSound : failed read data chunk :  data", 0, 0},
+       {"no data chunk", riff({fmtChunk()}), false, "WavInputSound : failed read data chunk :  ", 0,
+        0},
+       {"data size missing", cut(good, 40), false, "WavInputSound : failed read data chunk :  data",
+        0, 0},
        {"chunk past the end", riff({fmtChunk(), {"LIST", {1, 2, 3}, 5000}, dataChunk()}), false,
         "WavInputSound : failed read data chunk :  LIST", 0, 0},
        // An odd chunk is followed by its pad byte.
-       {"odd chunk padded", riff({fmtChunk(), {"LIST", {'a', 'b', 'c'}, std::nullopt}, dataChunk()}), true,
+       {"odd chunk padded",
+        riff({fmtChunk(), {"LIST", {'a', 'b', 'c'}, std::nullopt}, dataChunk()}), true,
         "WavInputSound : passing chunk : LIST", 56, 10},
        {"extra field of 0", riff({fmtChunk(format(1, 16, {0, 0})), dataChunk()}), true,
         "WARNING : extra format bytes not yet handled... extraFormatBytesSize=0", 46, 10},
@@ -152,7 +169,8 @@ TEST(WavParser, MalformedAndTruncatedFiles) {
         "WARNING : extra format bytes not yet handled... extraFormatBytesSize=100", 48, 10},
        {"odd format chunk", riff({fmtChunk(format(1, 16, {7})), dataChunk()}), true,
         "Frame length (in bytes) = 10", 46, 10},
-       {"data cut short", cut(good, 48), true, "WavInputSound : data chunk cut short, 4 of 10 bytes present", 44, 4},
+       {"data cut short", cut(good, 48), true,
+        "WavInputSound : data chunk cut short, 4 of 10 bytes present", 44, 4},
        {"data size unknown", riff({fmtChunk(), {"data", kSamples, 0xFFFFFFFFu}}), true,
         "Frame length (in bytes) = 10", 44, 10},
    };
@@ -164,7 +182,8 @@ TEST(WavParser, MalformedAndTruncatedFiles) {
       if (!c.ok) continue;
       EXPECT_EQ(p.header.dataOffset, c.dataOffset);
       ASSERT_EQ(p.header.dataLength, c.dataLength);
-      EXPECT_TRUE(std::equal(kSamples.begin(), kSamples.begin() + c.dataLength, c.file.begin() + c.dataOffset));
+      EXPECT_TRUE(std::equal(kSamples.begin(), kSamples.begin() + c.dataLength,
+                             c.file.begin() + c.dataOffset));
    }
 }
 
