@@ -26,34 +26,34 @@ float hzToMel(float hz) {
    return static_cast<float>(mel / kMelLog);
 }
 
-std::vector<int> melBoundaries(const MelBankSpec &spec) {
-   requireLength(spec.bins, "mel filter bank: spectrum length out of range");
-   requireLength(spec.filters, "mel filter bank: number of filters out of range");
-   require(spec.sampling > 0, "mel filter bank: SAMPLING must be positive");
-   require(spec.low >= 0, "mel filter bank: LOW must not be negative");
-   require(spec.low < spec.high, "mel filter bank: LOW must be below HIGH");
-   require(2 * static_cast<long long>(spec.high) <= spec.sampling,
+std::vector<int> melBoundaries(const MelBankParams &params) {
+   requireLength(params.bins, "mel filter bank: spectrum length out of range");
+   requireLength(params.filters, "mel filter bank: number of filters out of range");
+   require(params.sampling > 0, "mel filter bank: SAMPLING must be positive");
+   require(params.low >= 0, "mel filter bank: LOW must not be negative");
+   require(params.low < params.high, "mel filter bank: LOW must be below HIGH");
+   require(2 * static_cast<long long>(params.high) <= params.sampling,
            "mel filter bank: HIGH must not exceed SAMPLING/2");
 
-   const float nyquist = static_cast<float>(spec.sampling / 2.0);
-   const float melHigh = hzToMel(static_cast<float>(spec.high));
-   const float melLow = hzToMel(static_cast<float>(spec.low));
-   const int count = spec.filters + 2;
+   const float nyquist = static_cast<float>(params.sampling / 2.0);
+   const float melHigh = hzToMel(static_cast<float>(params.high));
+   const float melLow = hzToMel(static_cast<float>(params.low));
+   const int count = params.filters + 2;
    std::vector<int> b(count);
    for (int i = 0; i < count; ++i) {
       const float m =
-          static_cast<float>(i) * (melHigh - melLow) / static_cast<float>(spec.filters + 1) +
+          static_cast<float>(i) * (melHigh - melLow) / static_cast<float>(params.filters + 1) +
           melLow;
-      const double hz = (spec.bins * 700.0) * (std::exp(m * kMelLog / 1000.0) - 1.0);
+      const double hz = (params.bins * 700.0) * (std::exp(m * kMelLog / 1000.0) - 1.0);
       b[i] = static_cast<int>(std::floor(0.5 + hz / nyquist));
    }
    return b;
 }
 
-std::vector<MelFilter> makeMelFilterBank(const MelBankSpec &spec, MelLayout layout) {
-   const std::vector<int> b = melBoundaries(spec);
-   std::vector<MelFilter> bank(spec.filters);
-   for (int g = 0; g < spec.filters; ++g) {
+std::vector<MelFilter> makeMelFilterBank(const MelBankParams &params, MelLayout layout) {
+   const std::vector<int> b = melBoundaries(params);
+   std::vector<MelFilter> bank(params.filters);
+   for (int g = 0; g < params.filters; ++g) {
       const int lo = b[g], peak = b[g + 1], hi = b[g + 2];
       const bool mel = layout == MelLayout::Mel;
       // Equal boundaries can make the Mfcc layout's rising slope one weight

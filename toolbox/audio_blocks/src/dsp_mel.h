@@ -16,7 +16,7 @@ float hzToMel(float hz);
 // Where the triangular filters of a bank lie, in bins of a spectrum of
 // `bins` values spanning 0 to sampling/2. The bank is refused unless
 // 0 <= low < high <= sampling/2, sampling > 0, bins >= 1 and filters >= 1.
-struct MelBankSpec {
+struct MelBankParams {
    int bins;
    int filters;
    int sampling;
@@ -26,7 +26,7 @@ struct MelBankSpec {
 
 // The filters+2 boundary bins: filter g rises from b[g] to b[g+1] and falls
 // to b[g+2]. Each is the bin of an evenly spaced mel value, rounded half up.
-std::vector<int> melBoundaries(const MelBankSpec &spec);
+std::vector<int> melBoundaries(const MelBankParams &params);
 
 // The two weight layouts in use. Mel: the peak opens the falling slope and a
 // trailing zero stands for bin b[g+2]. Mfcc: the peak closes the rising
@@ -38,7 +38,7 @@ struct MelFilter {
    std::vector<float> weights;
 };
 
-std::vector<MelFilter> makeMelFilterBank(const MelBankSpec &spec, MelLayout layout);
+std::vector<MelFilter> makeMelFilterBank(const MelBankParams &params, MelLayout layout);
 
 // energies[g] = sum_j spectrum[start_g + j] * weights_g[j], single precision,
 // in order of j; positions outside the spectrum contribute nothing.

@@ -17,12 +17,12 @@ using NV::test::thrownMessage;
 
 namespace {
 
-std::vector<std::string> specArgs(const MelBankSpec &s) {
+std::vector<std::string> paramArgs(const MelBankParams &s) {
    return {std::to_string(s.bins), std::to_string(s.filters), std::to_string(s.sampling),
            std::to_string(s.low), std::to_string(s.high)};
 }
 
-const MelBankSpec kOneFilter{128, 1, 8000, 0, 4000};
+const MelBankParams kOneFilter{128, 1, 8000, 0, 4000};
 
 }  // namespace
 
@@ -65,31 +65,31 @@ TEST(MelFilterBank, LayoutsOfOneFilter) {
 // Boundaries exactly, energies within rounding, against a transcription of
 // the placement in numpy; the narrow banks have equal boundaries.
 TEST(MelFilterBank, MatchesTranscription) {
-   const MelBankSpec specs[] = {
+   const MelBankParams paramSets[] = {
        kOneFilter,
        {256, 24, 16000, 0, 8000},
        {129, 20, 16000, 133, 6855},
        {8, 10, 8000, 0, 4000},
        {40, 30, 22050, 300, 11025},
    };
-   for (const MelBankSpec &spec : specs) {
-      const std::vector<double> bounds = pythonReference("bounds", specArgs(spec), {});
-      const std::vector<int> b = melBoundaries(spec);
-      ASSERT_EQ(std::vector<int>(bounds.begin(), bounds.end()), b) << spec.bins << " bins";
+   for (const MelBankParams &params : paramSets) {
+      const std::vector<double> bounds = pythonReference("bounds", paramArgs(params), {});
+      const std::vector<int> b = melBoundaries(params);
+      ASSERT_EQ(std::vector<int>(bounds.begin(), bounds.end()), b) << params.bins << " bins";
 
       const int frames = 3;
-      std::vector<float> power = noise(std::size_t(spec.bins) * frames, 1.0f, spec.bins);
+      std::vector<float> power = noise(std::size_t(params.bins) * frames, 1.0f, params.bins);
       for (float &p : power) p = p * p * 100.0f;
-      const std::vector<double> want = pythonReference("mel", specArgs(spec), power);
-      ASSERT_EQ(want.size(), std::size_t(spec.filters) * frames);
-      const std::vector<MelFilter> bank = makeMelFilterBank(spec, MelLayout::Mel);
-      std::vector<float> energies(spec.filters);
+      const std::vector<double> want = pythonReference("mel", paramArgs(params), power);
+      ASSERT_EQ(want.size(), std::size_t(params.filters) * frames);
+      const std::vector<MelFilter> bank = makeMelFilterBank(params, MelLayout::Mel);
+      std::vector<float> energies(params.filters);
       for (int f = 0; f < frames; ++f) {
-         applyMelFilterBank(bank, std::span(power).subspan(f * spec.bins, spec.bins), energies);
-         for (int g = 0; g < spec.filters; ++g)
-            EXPECT_NEAR(energies[g], want[f * spec.filters + g],
-                        3e-6 * (1 + want[f * spec.filters + g]))
-                << spec.bins << " bins, filter " << g;
+         applyMelFilterBank(bank, std::span(power).subspan(f * params.bins, params.bins), energies);
+         for (int g = 0; g < params.filters; ++g)
+            EXPECT_NEAR(energies[g], want[f * params.filters + g],
+                        3e-6 * (1 + want[f * params.filters + g]))
+                << params.bins << " bins, filter " << g;
       }
    }
 }
@@ -141,7 +141,7 @@ TEST(MelFilterBank, Refusals) {
    std::vector<float> frame(256), out(12), energies(3);
    MfccAnalyser mfcc(256, 12, WindowType::Hamming, 8000, 0, 4000);
    const std::vector<MelFilter> bank = makeMelFilterBank(kOneFilter, MelLayout::Mel);
-   auto bankOf = [](MelBankSpec s) { return [s] { makeMelFilterBank(s, MelLayout::Mfcc); }; };
+   auto bankOf = [](MelBankParams s) { return [s] { makeMelFilterBank(s, MelLayout::Mfcc); }; };
    const struct {
       const char *what;
       std::function<void()> call;
