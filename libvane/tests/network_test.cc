@@ -27,12 +27,6 @@ ParameterSet with(const std::string &key, int value) {
    return params;
 }
 
-// What a runner does: request every output, then initialise.
-void start(Network &net) {
-   for (std::size_t k = 0; k < net.getOutputNames().size(); k++) net.request(static_cast<int>(k), ParameterSet());
-   net.initialize();
-}
-
 // The printed chain, with line numbers blanked.
 std::string printedChain(BaseException *e) {
    std::ostringstream out;
