@@ -35,7 +35,7 @@ std::string contents(const std::string &path) {
 
 TEST(EngineNodeTest, RegisteredWithoutPictures) {
    std::vector<std::string> names = Node::nodeTypeNames();
-   for (const char *type : {"Constant", "Load", "Save"}) {
+   for (const char *type : {"Constant", "Load", "Save", "Sequence"}) {
       EXPECT_NE(std::find(names.begin(), names.end(), type), names.end()) << type;
       EXPECT_EQ(Node::getXPM(type), nullptr) << type;
    }
@@ -113,4 +113,34 @@ TEST(EngineNodeTest, LoadFailuresNameTheNodeAndFile) {
    EXPECT_NE(text.find("Expected '<' or '{' (got 'g')\n"), std::string::npos) << text;
    EXPECT_NE(text.find("Node load: cannot read an object from " + bad), std::string::npos) << text;
    std::remove(bad.c_str());
+}
+
+TEST(EngineNodeTest, SequenceGivesTheElementOfEachFrameUntilTheEnd) {
+   ParameterSet list;
+   list.add("VALUE", parse("<Vector<ObjectRef> <int 3 > <String b > >"));
+   Network net("MAIN", ParameterSet());
+   net.addNode("Constant", "list", list);
+   net.addNode("Sequence", "seq", ParameterSet());
+   net.connect("list", "VALUE", "seq", "INPUT");
+   net.declareOutput("OUTPUT", "seq", "OUTPUT");
+   net.declareOutput("NOT_END", "seq", "NOT_END");
+   start(net);
+   EXPECT_EQ(print(net.getOutput(0, 1)), "<String b >");
+   EXPECT_EQ(print(net.getOutput(0, 0)), "<int 3 >");
+   for (int frame : {0, 1}) EXPECT_TRUE(dereference_cast<bool>(net.getOutput(1, frame)));
+   for (int frame : {2, 9}) EXPECT_FALSE(dereference_cast<bool>(net.getOutput(1, frame)));
+   EXPECT_NE(thrownText<NodeException>([&] { net.getOutput(0, 2); }).find("Node seq: no element 2 in a list of 2"),
+             std::string::npos);
+
+   ParameterSet notAList;
+   notAList.add("VALUE", intValue(4));
+   Network wrong("MAIN", ParameterSet());
+   wrong.addNode("Constant", "four", notAList);
+   wrong.addNode("Sequence", "seq", ParameterSet());
+   wrong.connect("four", "VALUE", "seq", "INPUT");
+   wrong.declareOutput("NOT_END", "seq", "NOT_END");
+   start(wrong);
+   EXPECT_NE(thrownText<NodeException>([&] { wrong.getOutput(0, 0); })
+                 .find("Node seq: INPUT must be a Vector<ObjectRef>, not int"),
+             std::string::npos);
 }
