@@ -239,10 +239,18 @@ TEST(BuildTest, LinksToUnknownNodesOrTerminalsAreRefused) {
 }
 
 TEST(BuildTest, AnUnconnectedInputIsRefusedAtInitialization) {
-   Network net("MAIN", ParameterSet());
-   add<PassOn>(net, "pass");
-   net.declareOutput("OUT", "pass", "OUTPUT");
-   EXPECT_NE(thrownText<NodeException>([&] { start(net); }).find("Node pass: input INPUT is not connected"),
+   Network inner("MAIN", ParameterSet());
+   add<PassOn>(inner, "pass");
+   inner.declareOutput("OUT", "pass", "OUTPUT");
+   EXPECT_NE(thrownText<NodeException>([&] { start(inner); }).find("Node pass: input INPUT is not connected"),
+             std::string::npos);
+
+   // Run alone, a network with an input has nothing to feed it.
+   Network own("MAIN", ParameterSet());
+   add<PassOn>(own, "pass");
+   own.declareInput("IN", "pass", "INPUT");
+   own.declareOutput("OUT", "pass", "OUTPUT");
+   EXPECT_NE(thrownText<NodeException>([&] { start(own); }).find("Node MAIN: input IN is not connected"),
              std::string::npos);
 }
 
