@@ -43,7 +43,7 @@ class UIProbeLinkNode : public Node {
 
    UIProbeLink *link;  // null once the link is gone
    OutputCacheInfo reach;
-   // The frames that have passed, by count modulo the reach's span.
+   // The frames that have passed, by count modulo a span that covers the reach.
    std::vector<int> passed;
 };
 

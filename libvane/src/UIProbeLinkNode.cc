@@ -1,6 +1,7 @@
 #include "UIProbeLinkNode.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 namespace NV {
@@ -9,7 +10,8 @@ namespace {
 
 constexpr int noFrame = INT_MIN;
 
-std::size_t slotOf(int count, std::size_t span) { return static_cast<unsigned>(count) % span; }
+// Spans are powers of two, so that finding a slot costs no division.
+std::size_t slotOf(int count, std::size_t span) { return static_cast<unsigned>(count) & (span - 1); }
 
 }  // namespace
 
@@ -31,7 +33,7 @@ bool UIProbeLinkNode::firstPass(int count) {
 }
 
 void UIProbeLinkNode::fitWindow() {
-   std::vector<int> wider(static_cast<std::size_t>(bufferSize(reach)), noFrame);
+   std::vector<int> wider(std::bit_ceil(static_cast<std::size_t>(bufferSize(reach))), noFrame);
    for (int frame : passed) {
       int &slot = wider[slotOf(frame, wider.size())];
       slot = std::max(slot, frame);
