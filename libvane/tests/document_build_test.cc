@@ -2,8 +2,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
-#include <unistd.h>
 
 #include "UIDocument.h"
 #include "nvtest.h"
@@ -13,17 +11,6 @@ using namespace NV;
 using namespace NV::test;
 
 namespace {
-
-std::string scratchFile(const std::string &name) {
-   return testing::TempDir() + "document_build_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string contents(const std::string &path) {
-   std::ifstream in(path);
-   std::stringstream text;
-   text << in.rdbuf();
-   return text.str();
-}
 
 std::unique_ptr<Network> built(const UIDocument &doc, const ParameterSet &params = ParameterSet()) {
    return std::unique_ptr<Network>(doc.build("MAIN", params));
@@ -70,7 +57,7 @@ TEST(DocumentBuildTest, AnIteratorWalksALoadedListOnceInOrder) {
     <NetTerminal kind="condition" node="seq" terminal="NOT_END" name="MORE"/>
   </Network>)");
    EXPECT_EQ(run(*doc), std::vector<std::string>{"<int 7 >"});
-   EXPECT_EQ(contents(saved), "<int 3 >\n<String b >\n<int 7 >\n");
+   EXPECT_EQ(fileContents(saved), "<int 3 >\n<String b >\n<int 7 >\n");
    std::remove(list.c_str());
    std::remove(saved.c_str());
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 #include "Network.h"
 #include "nvtest.h"
@@ -18,17 +16,6 @@ ParameterSet fileParameter(const std::string &path) {
    ParameterSet params;
    params.add("FILENAME", ObjectRef(new String(path)));
    return params;
-}
-
-std::string scratchFile(const std::string &name) {
-   return testing::TempDir() + "engine_nodes_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string contents(const std::string &path) {
-   std::ifstream in(path);
-   std::stringstream text;
-   text << in.rdbuf();
-   return text.str();
 }
 
 }  // namespace
@@ -67,15 +54,15 @@ TEST(EngineNodeTest, SaveEmptiesItsFileThenAppendsEachFrameInOrder) {
    net.declareOutput("OUTPUT", "save", "OUTPUT");
    net.request(0, ParameterSet());
    net.initialize();
-   EXPECT_EQ(contents(path), "");
+   EXPECT_EQ(fileContents(path), "");
 
    EXPECT_EQ(intOf(net.getOutput(0, 2)), 2);
    EXPECT_EQ(intOf(net.getOutput(0, 2)), 2);  // from its buffer, not written again
    EXPECT_EQ(intOf(net.getOutput(0, 3)), 3);
-   EXPECT_EQ(contents(path), "<int 0 >\n<int 1 >\n<int 2 >\n<int 3 >\n");
+   EXPECT_EQ(fileContents(path), "<int 0 >\n<int 1 >\n<int 2 >\n<int 3 >\n");
 
    net.initialize();
-   EXPECT_EQ(contents(path), "");
+   EXPECT_EQ(fileContents(path), "");
    std::remove(path.c_str());
 }
 

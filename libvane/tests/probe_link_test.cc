@@ -242,9 +242,8 @@ TEST(ProbeDeliveryTest, TheDictionaryHoldsTheLinksWhileTheNetworkLives) {
     <NetTerminal kind="output" node="q" terminal="OUTPUT" name="Y"/>
   </Network>
   <Network name="unused" type="plain">
-    <Node name="p" type="TestPassOn"/>
-    <Node name="q" type="TestPassOn"/>
-    <Link id="9" from="p" output="OUTPUT" to="q" input="INPUT"/>
+    <Node name="loop" type="TestPassOn"/>
+    <Link id="9" from="loop" output="OUTPUT" to="loop" input="INPUT"/>
   </Network>)");
    EXPECT_TRUE(probed.ids().empty());
    std::unique_ptr<Network> net = probed.build();
