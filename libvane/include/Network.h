@@ -40,7 +40,8 @@ namespace NV {
 //   request(output, {"LOOKAHEAD", "LOOKBACK"})  for each output used (the
 //                                 runner may pass an empty set);
 //   initialize()                  checks that every output terminal is bound
-//                                 and every input connected, then initialises
+//                                 and every input, the network's own ones
+//                                 included, connected, then initialises
 //                                 the nodes, every consumer before the nodes it
 //                                 reads (a node may send requests upstream from
 //                                 its initialize); buffers are sized then;

@@ -18,6 +18,8 @@
 namespace NV {
 
 struct NodeInterface;
+class Network;
+class ParameterSet;
 
 // A document: named networks, document parameters, a category, comments and
 // the TCP port of its running copies. The object that opens it owns it.
@@ -63,6 +65,13 @@ class UIDocument {
    void removeNetwork(UINetwork *net, bool deleteIt = true);
    UINetwork *getNetworkNamed(const std::string &networkName) const;
    std::vector<UINetwork *> get_networks() const { return networks; }
+
+   // Builds the named network as a runnable one (a Network or an Iterator)
+   // that the caller deletes, after its cleanupNotify when it ran. The
+   // subnet_param values of its nodes come from params, then from the
+   // document's parameter records. While it exists, its links are in
+   // getProbeDictionary(). Throws a BaseException* naming what cannot be built.
+   Network *build(const std::string &networkName, const ParameterSet &params) const;
 
    void setModified(bool flag);
    bool isModified() const { return modified; }

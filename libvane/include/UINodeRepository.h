@@ -30,6 +30,16 @@ class UINodeRepository {
    static Map::iterator End() { return GlobalRepository()->end(); }
 };
 
+// Where registered node types and their descriptors disagree, one line per
+// problem, none when all agree: a type without a descriptor, a descriptor
+// default that is no value of its type, a node that cannot be made with the
+// descriptor's defaults, or one whose inputs or outputs are not exactly the
+// descriptor's. A parameter without a default gets a neutral value of its type
+// (0, false, an empty text, nil), a choice ("a;b") its first value. A toolbox
+// test scans its descriptor folder, loads its plug-in and checks the types
+// that appeared in Node::nodeTypeNames().
+std::vector<std::string> checkNodeDescriptors(const std::vector<std::string> &types);
+
 // The toolbox folders: every environment entry whose text begins with
 // NORVANE_PATH names one (the text between its first and second "="), then
 // the installed folder /usr/local/lib/norvane/toolbox.

@@ -20,10 +20,10 @@ class UIObserverIF {
 };
 
 class UIProbeLink;
-class UIProbeLinkNode;  // the pass-through node that a built network puts on a link
+class UIProbeLinkNode;
 
-// The links of running documents that can be watched, each with the node that
-// feeds it. A process-wide one exists (UIProbeLink::getProbeDictionary); a
+// The links of running documents that can be watched, each with a node of a
+// built network that carries it (UIProbeLinkNode.h). A process-wide one exists (UIProbeLink::getProbeDictionary); a
 // runner may keep one per document. Client threads may look links up and
 // (un)register observers while the network runs; links are only used under
 // the dictionaries' lock, so a link that dies leaves its dictionary first.
@@ -59,12 +59,19 @@ class ProbeDictionary {
    friend class UIProbeLink;
    static std::mutex &membership();
    UIProbeLink *findLocked(int linkId) const;
+   void addLocked(UIProbeLink *link, UIProbeLinkNode *node);
+   void removeLocked(UIProbeLink *link);
 
    Map links;
 };
 
 // A link whose values can be watched. Delivery costs one atomic load while
 // nobody watches.
+//
+// Every network built from the document carries the link on nodes of its own,
+// one per instance of the link's network (a sub-network used twice carries it
+// twice); all of them deliver to the link's observers. The link is in the
+// document's dictionary while at least one such node exists.
 class UIProbeLink : public UILink {
  public:
    ~UIProbeLink() override;
@@ -86,15 +93,21 @@ class UIProbeLink : public UILink {
  private:
    friend class UINetwork;
    friend class ProbeDictionary;
+   friend class UIProbeLinkNode;
 
    UIProbeLink(UITerminal *from, UITerminal *to, int id) : UILink(from, to, id) {}
    void deliver(const ObjectRef &value, int count);
    void clearObservers();
+   // A built node starts or stops carrying the link.
+   void attach(UIProbeLinkNode *node, ProbeDictionary &into);
+   static void detach(UIProbeLinkNode *node);
 
    std::mutex observersMutex;
    std::vector<UIObserverIF *> observers;
    std::atomic<int> observerCount{0};
-   ProbeDictionary *dictionary = nullptr;  // guarded by ProbeDictionary::membership()
+   // Guarded by ProbeDictionary::membership().
+   ProbeDictionary *dictionary = nullptr;
+   std::vector<UIProbeLinkNode *> carriers;
 };
 
 }  // namespace NV

@@ -168,6 +168,8 @@ std::vector<Node *> Network::consumersFirst() {
 void Network::initialize() {
    frozenOnFailure([&] {
       Node::initialize();
+      // A network's own inputs are fed from outside: one run alone has none.
+      verifyConnect();
       for (std::size_t k = 0; k < outputTerminals.size(); k++)
          rt_assert(outputTerminals[k].node != nullptr, "output " + outputNames[k] + " is bound to no node",
                    __FILE__, __LINE__);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "BaseException.h"
 #include "ItemInfo.h"
+#include "ObjectRef.h"
 
 namespace NV {
 
@@ -23,6 +25,16 @@ struct NodeInterface {
 // uses[i] lists the networks network i uses. False when they form a cycle:
 // order then lacks the networks on or behind it.
 bool dependencyOrder(const std::vector<std::vector<std::size_t>> &uses, std::vector<std::size_t> &order);
+
+// What an exception says, on its own for a GeneralException; deletes it.
+std::string messageOf(BaseException *e);
+
+// The value that a parameter's text gives a node: an int, float or bool
+// scalar, a String (types string and any), or the object that the generic
+// reader makes of the text (object). A text that is no such value throws a
+// BaseException* saying why. subnet_param names another parameter: callers
+// resolve it.
+ObjectRef typedParameter(const std::string &type, const std::string &text);
 
 }  // namespace NV
 

@@ -26,6 +26,8 @@ void setAttributes(pugi::xml_node element, std::initializer_list<std::pair<const
    for (const auto &[name, value] : attributes) element.append_attribute(name).set_value(value.c_str());
 }
 
+}  // namespace
+
 std::string messageOf(BaseException *e) {
    std::unique_ptr<BaseException> owned(e);
    if (auto *g = dynamic_cast<GeneralException *>(e)) return g->getMessage();
@@ -35,8 +37,6 @@ std::string messageOf(BaseException *e) {
    while (!message.empty() && message.back() == '\n') message.pop_back();
    return message;
 }
-
-}  // namespace
 
 // Reads one document into a fresh UIDocument through the model's own
 // operations, so that a file is held to the rules that edits are.

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <utility>
 
 #include "UIDocument.h"
+#include "UIProbeLinkNode.h"
 
 namespace NV {
 
@@ -34,6 +36,10 @@ ProbeDictionary::~ProbeDictionary() {
 void ProbeDictionary::add(UIProbeLink *link, UIProbeLinkNode *node) {
    if (!link) return;
    std::lock_guard lock(membership());
+   addLocked(link, node);
+}
+
+void ProbeDictionary::addLocked(UIProbeLink *link, UIProbeLinkNode *node) {
    if (link->dictionary && link->dictionary != this) link->dictionary->links.erase(link);
    link->dictionary = this;
    links[link] = node;
@@ -41,6 +47,10 @@ void ProbeDictionary::add(UIProbeLink *link, UIProbeLinkNode *node) {
 
 void ProbeDictionary::remove(UIProbeLink *link) {
    std::lock_guard lock(membership());
+   removeLocked(link);
+}
+
+void ProbeDictionary::removeLocked(UIProbeLink *link) {
    if (!links.erase(link)) return;
    link->dictionary = nullptr;
    link->clearObservers();
@@ -85,6 +95,23 @@ UIProbeLink::~UIProbeLink() {
    std::lock_guard lock(ProbeDictionary::membership());
    if (dictionary) dictionary->links.erase(this);
    dictionary = nullptr;
+   for (UIProbeLinkNode *node : carriers) node->link = nullptr;
+}
+
+void UIProbeLink::attach(UIProbeLinkNode *node, ProbeDictionary &into) {
+   std::lock_guard lock(ProbeDictionary::membership());
+   carriers.push_back(node);
+   if (carriers.size() == 1) into.addLocked(this, node);
+}
+
+void UIProbeLink::detach(UIProbeLinkNode *node) {
+   std::lock_guard lock(ProbeDictionary::membership());
+   UIProbeLink *link = std::exchange(node->link, nullptr);
+   if (!link) return;
+   std::erase(link->carriers, node);
+   if (!link->dictionary) return;
+   if (link->carriers.empty()) link->dictionary->removeLocked(link);
+   else link->dictionary->links[link] = link->carriers.front();
 }
 
 ProbeDictionary &UIProbeLink::getProbeDictionary() {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 #include "Network.h"
 #include "nvtest.h"
@@ -20,22 +18,11 @@ ParameterSet fileParameter(const std::string &path) {
    return params;
 }
 
-std::string scratchFile(const std::string &name) {
-   return testing::TempDir() + "engine_nodes_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string contents(const std::string &path) {
-   std::ifstream in(path);
-   std::stringstream text;
-   text << in.rdbuf();
-   return text.str();
-}
-
 }  // namespace
 
 TEST(EngineNodeTest, RegisteredWithoutPictures) {
    std::vector<std::string> names = Node::nodeTypeNames();
-   for (const char *type : {"Constant", "Load", "Save"}) {
+   for (const char *type : {"Constant", "Load", "Save", "Sequence"}) {
       EXPECT_NE(std::find(names.begin(), names.end(), type), names.end()) << type;
       EXPECT_EQ(Node::getXPM(type), nullptr) << type;
    }
@@ -67,15 +54,15 @@ TEST(EngineNodeTest, SaveEmptiesItsFileThenAppendsEachFrameInOrder) {
    net.declareOutput("OUTPUT", "save", "OUTPUT");
    net.request(0, ParameterSet());
    net.initialize();
-   EXPECT_EQ(contents(path), "");
+   EXPECT_EQ(fileContents(path), "");
 
    EXPECT_EQ(intOf(net.getOutput(0, 2)), 2);
    EXPECT_EQ(intOf(net.getOutput(0, 2)), 2);  // from its buffer, not written again
    EXPECT_EQ(intOf(net.getOutput(0, 3)), 3);
-   EXPECT_EQ(contents(path), "<int 0 >\n<int 1 >\n<int 2 >\n<int 3 >\n");
+   EXPECT_EQ(fileContents(path), "<int 0 >\n<int 1 >\n<int 2 >\n<int 3 >\n");
 
    net.initialize();
-   EXPECT_EQ(contents(path), "");
+   EXPECT_EQ(fileContents(path), "");
    std::remove(path.c_str());
 }
 
@@ -113,4 +100,34 @@ TEST(EngineNodeTest, LoadFailuresNameTheNodeAndFile) {
    EXPECT_NE(text.find("Expected '<' or '{' (got 'g')\n"), std::string::npos) << text;
    EXPECT_NE(text.find("Node load: cannot read an object from " + bad), std::string::npos) << text;
    std::remove(bad.c_str());
+}
+
+TEST(EngineNodeTest, SequenceGivesTheElementOfEachFrameUntilTheEnd) {
+   ParameterSet list;
+   list.add("VALUE", parse("<Vector<ObjectRef> <int 3 > <String b > >"));
+   Network net("MAIN", ParameterSet());
+   net.addNode("Constant", "list", list);
+   net.addNode("Sequence", "seq", ParameterSet());
+   net.connect("list", "VALUE", "seq", "INPUT");
+   net.declareOutput("OUTPUT", "seq", "OUTPUT");
+   net.declareOutput("NOT_END", "seq", "NOT_END");
+   start(net);
+   EXPECT_EQ(print(net.getOutput(0, 1)), "<String b >");
+   EXPECT_EQ(print(net.getOutput(0, 0)), "<int 3 >");
+   for (int frame : {0, 1}) EXPECT_TRUE(dereference_cast<bool>(net.getOutput(1, frame)));
+   for (int frame : {2, 9}) EXPECT_FALSE(dereference_cast<bool>(net.getOutput(1, frame)));
+   EXPECT_NE(thrownText<NodeException>([&] { net.getOutput(0, 2); }).find("Node seq: no element 2 in a list of 2"),
+             std::string::npos);
+
+   ParameterSet notAList;
+   notAList.add("VALUE", intValue(4));
+   Network wrong("MAIN", ParameterSet());
+   wrong.addNode("Constant", "four", notAList);
+   wrong.addNode("Sequence", "seq", ParameterSet());
+   wrong.connect("four", "VALUE", "seq", "INPUT");
+   wrong.declareOutput("NOT_END", "seq", "NOT_END");
+   start(wrong);
+   EXPECT_NE(thrownText<NodeException>([&] { wrong.getOutput(0, 0); })
+                 .find("Node seq: INPUT must be a Vector<ObjectRef>, not int"),
+             std::string::npos);
 }

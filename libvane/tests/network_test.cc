@@ -27,12 +27,6 @@ ParameterSet with(const std::string &key, int value) {
    return params;
 }
 
-// What a runner does: request every output, then initialise.
-void start(Network &net) {
-   for (std::size_t k = 0; k < net.getOutputNames().size(); k++) net.request(static_cast<int>(k), ParameterSet());
-   net.initialize();
-}
-
 // The printed chain, with line numbers blanked.
 std::string printedChain(BaseException *e) {
    std::ostringstream out;
@@ -245,10 +239,18 @@ TEST(BuildTest, LinksToUnknownNodesOrTerminalsAreRefused) {
 }
 
 TEST(BuildTest, AnUnconnectedInputIsRefusedAtInitialization) {
-   Network net("MAIN", ParameterSet());
-   add<PassOn>(net, "pass");
-   net.declareOutput("OUT", "pass", "OUTPUT");
-   EXPECT_NE(thrownText<NodeException>([&] { start(net); }).find("Node pass: input INPUT is not connected"),
+   Network inner("MAIN", ParameterSet());
+   add<PassOn>(inner, "pass");
+   inner.declareOutput("OUT", "pass", "OUTPUT");
+   EXPECT_NE(thrownText<NodeException>([&] { start(inner); }).find("Node pass: input INPUT is not connected"),
+             std::string::npos);
+
+   // Run alone, a network with an input has nothing to feed it.
+   Network own("MAIN", ParameterSet());
+   add<PassOn>(own, "pass");
+   own.declareInput("IN", "pass", "INPUT");
+   own.declareOutput("OUT", "pass", "OUTPUT");
+   EXPECT_NE(thrownText<NodeException>([&] { start(own); }).find("Node MAIN: input IN is not connected"),
              std::string::npos);
 }
 

@@ -8,6 +8,7 @@
 #include "UIDocument.h"
 #include "UINodeRepository.h"
 #include "nvtest.h"
+#include "testnodes.h"
 
 using namespace NV;
 namespace fs = std::filesystem;
@@ -149,6 +150,36 @@ TEST_F(ToolboxFolder, LinkToATerminalTheTypeLacksIsRefused) {
    EXPECT_NE(NV::test::thrownText([&] { doc.loadFromMemory(text.data(), static_cast<int>(text.size())); })
                  .find("line 8: node 'b' has no input named 'SIDE2'"),
              std::string::npos);
+}
+
+TEST(DescriptorCheckTest, TheEngineTypesAgreeWithTheirDescriptors) {
+   EXPECT_EQ(checkNodeDescriptors({"Constant", "Load", "Save", "Sequence"}), std::vector<std::string>{});
+}
+
+TEST_F(ToolboxFolder, DescriptorCheckFindsEveryDisagreement) {
+   NV::test::registerTestNodeTypes();
+   write("t.nodes.xml", R"(<Toolbox>
+  <NodeType name="TestPassOn">
+    <Input name="INPUT"/><Output name="OUTPUT"/><Parameter name="LOOKAHEAD" type="int"/>
+  </NodeType>
+  <NodeType name="TestAdd"><Input name="A"/><Input name="C"/><Output name="OUTPUT"/><Output name="MORE"/></NodeType>
+  <NodeType name="TestFailAt"><Output name="OUTPUT"/><Parameter name="BAD" type="int" value="x"/></NodeType>
+  <NodeType name="TestReadAhead">
+    <Input name="INPUT"/><Output name="OUTPUT"/><Parameter name="AHEAD" type="string"/>
+  </NodeType>
+  <NodeType name="Described"/>
+</Toolbox>)");
+   UINodeRepository::Scan(std::vector<std::string>{root.string()});
+   const std::vector<std::string> problems = checkNodeDescriptors(
+       {"TestPassOn", "TestAdd", "TestFailAt", "TestReadAhead", "TestCounter", "Described"});
+   ASSERT_EQ(problems.size(), 6u);
+   EXPECT_EQ(problems[0], "TestAdd: the node declares inputs (A B), its descriptor (A C)");
+   EXPECT_EQ(problems[1], "TestAdd: the node declares outputs (OUTPUT), its descriptor (MORE OUTPUT)");
+   EXPECT_EQ(problems[2], "TestFailAt: the default of parameter BAD: 'x' is not a whole number");
+   EXPECT_EQ(problems[3].rfind("TestReadAhead: cannot be made with its descriptor's defaults: Cast error", 0), 0u)
+       << problems[3];
+   EXPECT_EQ(problems[4], "TestCounter: no descriptor");
+   EXPECT_EQ(problems[5], "Described: no node type of that name is registered");
 }
 
 TEST_F(ToolboxFolder, LibraryScanListsLibrariesInAStableOrder) {

@@ -1,11 +1,13 @@
 #ifndef NV_TEST_NODES_H
 #define NV_TEST_NODES_H
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "BufferedNode.h"
+#include "Network.h"
+#include "UIDocument.h"
 
 // Small node types for the engine's tests.
 namespace NV::test {
@@ -19,6 +21,12 @@ inline ParameterSet reach(int ahead, int back) {
    if (ahead >= 0) req.add("LOOKAHEAD", intValue(ahead));
    if (back >= 0) req.add("LOOKBACK", intValue(back));
    return req;
+}
+
+// What a runner does: request every output, then initialise.
+inline void start(Network &net) {
+   for (int k = 0; net.hasOutput(k); k++) net.request(k, ParameterSet());
+   net.initialize();
 }
 
 // Buffered node types that let tests see their cache records.
@@ -124,6 +132,25 @@ class FailAt : public TestBufferedNode {
    }
 };
 
+// INPUT to OUTPUT unchanged, reading the frame AHEAD frames later first (and
+// saying so in its request).
+class ReadAhead : public TestBufferedNode {
+   int in;
+   int ahead;
+
+ public:
+   ReadAhead(std::string name, const ParameterSet &params)
+       : TestBufferedNode(std::move(name), params), ahead(dereference_cast<int>(params.get("AHEAD"))) {
+      in = addInput("INPUT");
+      addOutput("OUTPUT");
+      inputsCache[in].lookAhead = ahead;
+   }
+   void calculate(int, int count, Buffer &out) override {
+      getInput(in, count + ahead);
+      out[count] = getInput(in, count);
+   }
+};
+
 // A plain source that logs the requests it receives, as (look-ahead,
 // look-back) with -1 for a missing key; its value is the frame number.
 class RequestLog : public Node {
@@ -162,6 +189,64 @@ class Asker : public Node {
       return count >= delay ? getInput(in, count - delay) : nilObject;
    }
 };
+
+// Registers the node types that documents in tests and fuzz targets use,
+// under "Test" and the class name; once per process.
+inline void registerTestNodeTypes() {
+   static const bool registered = [] {
+      Node::addFactory("TestCounter", new NodeFactory<Counter>("TestCounter"));
+      Node::addFactory("TestPassOn", new NodeFactory<PassOn>("TestPassOn"));
+      Node::addFactory("TestReadAhead", new NodeFactory<ReadAhead>("TestReadAhead"));
+      Node::addFactory("TestAdd", new NodeFactory<Add>("TestAdd"));
+      Node::addFactory("TestLessThan", new NodeFactory<LessThan>("TestLessThan"));
+      Node::addFactory("TestRunningSum", new NodeFactory<RunningSum>("TestRunningSum"));
+      Node::addFactory("TestFailAt", new NodeFactory<FailAt>("TestFailAt"));
+      return true;
+   }();
+   (void)registered;
+}
+
+// A document of the given content (parameters and networks), which may use
+// the node types above.
+inline std::unique_ptr<UIDocument> loadedDocument(const std::string &body) {
+   registerTestNodeTypes();
+   auto doc = std::make_unique<UIDocument>("test.n");
+   const std::string text = "<Document version=\"1\">" + body + "</Document>";
+   doc->loadFromMemory(text.data(), static_cast<int>(text.size()));
+   return doc;
+}
+
+// A network "count" that counts 0, 1, ... while the count is below limit, as
+// an iterator; its output LAST is the last count. Its links are 11 (counter
+// to comparison) and 12 (limit to comparison).
+inline std::string countingLoop(int limit) {
+   return R"(
+  <Network name="count" type="iterator">
+    <Node name="c" type="TestCounter"/>
+    <Node name="limit" type="Constant"><Parameter name="VALUE" type="int" value=")" +
+          std::to_string(limit) + R"("/></Node>
+    <Node name="less" type="TestLessThan"/>
+    <Link id="11" from="c" output="OUTPUT" to="less" input="VALUE"/>
+    <Link id="12" from="limit" output="VALUE" to="less" input="LIMIT"/>
+    <NetTerminal kind="output" node="c" terminal="OUTPUT" name="LAST"/>
+    <NetTerminal kind="condition" node="less" terminal="OUTPUT" name="GO"/>
+  </Network>)";
+}
+
+// A network "double" whose input X feeds three inner inputs; its outputs
+// are SUM (X + X) and SAME (X), in that order.
+inline std::string doubling() {
+   return R"(
+  <Network name="double" type="plain">
+    <Node name="add" type="TestAdd"/>
+    <Node name="same" type="TestPassOn"/>
+    <NetTerminal kind="input" node="add" terminal="A" name="X"/>
+    <NetTerminal kind="input" node="add" terminal="B" name="X"/>
+    <NetTerminal kind="input" node="same" terminal="INPUT" name="X"/>
+    <NetTerminal kind="output" node="add" terminal="OUTPUT" name="SUM"/>
+    <NetTerminal kind="output" node="same" terminal="OUTPUT" name="SAME"/>
+  </Network>)";
+}
 
 }  // namespace NV::test
 

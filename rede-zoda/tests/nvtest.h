@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -93,6 +96,19 @@ inline void expectFormsRoundTrip(const std::string &form) {
    ObjectRef back = parse(binary(o));
    EXPECT_EQ(typeid(*back.get()), typeid(*o.get())) << form;
    EXPECT_EQ(print(back), form) << "binary form " << binary(o);
+}
+
+// A path in the tests' scratch folder, unique to this process.
+inline std::string scratchFile(const std::string &name) {
+   return testing::TempDir() + "norvane_" + std::to_string(getpid()) + "_" + name;
+}
+
+// Everything a file holds.
+inline std::string fileContents(const std::string &path) {
+   std::ifstream in(path, std::ios::binary);
+   std::ostringstream text;
+   text << in.rdbuf();
+   return text.str();
 }
 
 // A literal that may hold NUL bytes.

@@ -1,0 +1,214 @@
+// Documents to runnable networks: every node through its factory, sub-network
+// nodes built from their networks, and a UIProbeLinkNode on every link.
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "Network.h"
+#include "ObjectParser.h"
+#include "UIDocument.h"
+#include "UIProbeLinkNode.h"
+#include "docmodel_internal.h"
+
+namespace NV {
+
+namespace {
+
+// A value as messages show it; object texts can be long.
+std::string quoted(const std::string &text) {
+   constexpr std::size_t shown = 80;
+   return "'" + (text.size() > shown ? text.substr(0, shown) + "..." : text) + "'";
+}
+
+std::string_view trimmed(std::string_view text) {
+   const std::size_t first = text.find_first_not_of(" \t\r\n");
+   if (first == std::string_view::npos) return {};
+   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+template <class T>
+ObjectRef number(const std::string &text, const char *kind) {
+   const std::string_view digits = trimmed(text);
+   T value{};
+   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+      throw new GeneralException(quoted(text) + " is not " + kind, __FILE__, __LINE__);
+   return ObjectRef(NetCType<T>::alloc(value));
+}
+
+ObjectRef objectOf(const std::string &text) {
+   std::istringstream in(text);
+   ObjectRef value;
+   try {
+      in >> value;
+   } catch (BaseException *e) {
+      throw e->add(new GeneralException(quoted(text) + " is not the text form of an object", __FILE__, __LINE__));
+   }
+   in >> std::ws;
+   if (!in.eof()) throw new GeneralException("text follows the object in " + quoted(text), __FILE__, __LINE__);
+   return value;
+}
+
+// Where a link or network terminal meets a node of the built network.
+int terminalId(Node &node, bool input, const std::string &terminal, const std::string &where) {
+   const int id = input ? node.findInput(terminal) : node.findOutput(terminal);
+   if (id < 0)
+      throw new GeneralException(where + ": node '" + node.getName() + "' has no " + (input ? "input" : "output") +
+                                     " named '" + terminal + "'",
+                                 __FILE__, __LINE__);
+   return id;
+}
+
+// A name that no node of the network has.
+std::string freeName(const Network &net, std::string name) {
+   while (net.getNodeNamed(name)) name += '\'';
+   return name;
+}
+
+class NetworkBuilder {
+ public:
+   explicit NetworkBuilder(const UIDocument &doc) : doc(doc) {}
+
+   // Builds model under the given name. The subnet_param values of its nodes
+   // come from params and, for the network build() was asked for (top), then
+   // from the document's records.
+   std::unique_ptr<Network> build(const UINetwork &model, const std::string &name, const ParameterSet &params,
+                                  bool top) const;
+
+ private:
+   void addNode(Network &net, const UINetwork &model, const UINode &node, const ParameterSet &params,
+                bool top) const;
+   void addLink(Network &net, const UINetwork &model, UILink &link) const;
+   void addNetTerminal(Network &net, const UINetwork &model, const UINetTerminal &terminal) const;
+   ParameterSet nodeParameters(const UINode &node, const std::string &where, const ParameterSet &params,
+                               bool top) const;
+   std::optional<ObjectRef> enclosing(const std::string &paramName, const ParameterSet &params, bool top) const;
+
+   const UIDocument &doc;
+};
+
+std::unique_ptr<Network> NetworkBuilder::build(const UINetwork &model, const std::string &name,
+                                               const ParameterSet &params, bool top) const {
+   std::unique_ptr<Network> net(model.getType() == UINetwork::iterator ? new Iterator(name, params)
+                                                                       : new Network(name, params));
+   for (const UINode *node : model.getNodes()) addNode(*net, model, *node, params, top);
+   for (UILink *link : model.getLinks()) addLink(*net, model, *link);
+   for (const UINetTerminal *terminal : model.getNetTerminals()) addNetTerminal(*net, model, *terminal);
+   return net;
+}
+
+void NetworkBuilder::addNode(Network &net, const UINetwork &model, const UINode &node, const ParameterSet &params,
+                             bool top) const {
+   const std::string where = "Node '" + node.getName() + "' of network '" + model.getName() + "'";
+   const std::string type = node.getType();
+   ParameterSet own = nodeParameters(node, where, params, top);
+   if (const UINetwork *sub = doc.getNetworkNamed(type)) {
+      std::unique_ptr<Network> inner;
+      try {
+         inner = build(*sub, node.getName(), own, false);
+      } catch (BaseException *e) {
+         throw e->add(new GeneralException(where + ": cannot build its network '" + type + "'", __FILE__, __LINE__));
+      }
+      net.addNode(inner.release());
+   } else if (Node::getFactoryNamed(type)) {
+      net.addNode(type, node.getName(), own);
+   } else {
+      throw new GeneralException(where + " has type '" + type +
+                                     "', which is neither a registered node type nor a network of the document",
+                                 __FILE__, __LINE__);
+   }
+}
+
+void NetworkBuilder::addLink(Network &net, const UINetwork &model, UILink &link) const {
+   const std::string where = "Link " + std::to_string(link.getId()) + " of network '" + model.getName() + "'";
+   const UITerminal &from = *link.getFromTerminal();
+   const UITerminal &to = *link.getToTerminal();
+   Node &producer = *net.getNodeNamed(from.getNode()->getName());
+   Node &consumer = *net.getNodeNamed(to.getNode()->getName());
+   const int output = terminalId(producer, false, from.getName(), where);
+   const int input = terminalId(consumer, true, to.getName(), where);
+   // Networks make every link they hold as a UIProbeLink.
+   auto *carrier = new UIProbeLinkNode(freeName(net, "link " + std::to_string(link.getId())),
+                                       static_cast<UIProbeLink *>(&link), doc.getProbeDictionary());
+   net.addNode(carrier);
+   carrier->connectToNode(0, &producer, output);
+   consumer.connectToNode(input, carrier, 0);
+}
+
+void NetworkBuilder::addNetTerminal(Network &net, const UINetwork &model, const UINetTerminal &terminal) const {
+   const std::string where = "Network terminal '" + terminal.getName() + "' of network '" + model.getName() + "'";
+   const UITerminal &at = *terminal.getTerminal();
+   const std::string nodeName = at.getNode()->getName();
+   const bool input = terminal.getType() == UINetTerminal::INPUT;
+   terminalId(*net.getNodeNamed(nodeName), input, at.getName(), where);
+   switch (terminal.getType()) {
+      case UINetTerminal::INPUT: net.declareInput(terminal.getName(), nodeName, at.getName()); break;
+      case UINetTerminal::OUTPUT: net.declareOutput(terminal.getName(), nodeName, at.getName()); break;
+      case UINetTerminal::CONDITION:
+         if (auto *iterator = dynamic_cast<Iterator *>(&net)) {
+            iterator->declareCondition(nodeName, at.getName());
+            break;
+         }
+         throw new GeneralException(where + ": only an iterator has a condition", __FILE__, __LINE__);
+   }
+}
+
+ParameterSet NetworkBuilder::nodeParameters(const UINode &node, const std::string &where, const ParameterSet &params,
+                                            bool top) const {
+   ParameterSet own;
+   for (const ItemInfo *param : node.getParameters()->get_textParams()) {
+      if (param->value.empty()) continue;
+      try {
+         if (param->type != "subnet_param") own.add(param->name, typedParameter(param->type, param->value));
+         else if (std::optional<ObjectRef> value = enclosing(param->value, params, top)) own.add(param->name, *value);
+      } catch (BaseException *e) {
+         throw e->add(new GeneralException(where + ": parameter '" + param->name + "' has a bad value", __FILE__,
+                                           __LINE__));
+      }
+   }
+   return own;
+}
+
+std::optional<ObjectRef> NetworkBuilder::enclosing(const std::string &paramName, const ParameterSet &params,
+                                                    bool top) const {
+   if (params.exist(paramName)) return params.get(paramName);
+   if (!top) return std::nullopt;
+   for (const ItemInfo *record : doc.get_textParams()) {
+      if (record->name != paramName || record->value.empty()) continue;
+      try {
+         return typedParameter(record->type, record->value);
+      } catch (BaseException *e) {
+         throw e->add(new GeneralException("document parameter '" + paramName + "'", __FILE__, __LINE__));
+      }
+   }
+   return std::nullopt;
+}
+
+}  // namespace
+
+ObjectRef typedParameter(const std::string &type, const std::string &text) {
+   if (type == "int") return number<int>(text, "a whole number");
+   if (type == "float") return number<float>(text, "a number");
+   if (type == "bool") {
+      const std::string_view word = trimmed(text);
+      if (word == "true" || word == "1") return TrueObject;
+      if (word == "false" || word == "0") return FalseObject;
+      throw new GeneralException(quoted(text) + " is not true or false", __FILE__, __LINE__);
+   }
+   if (type == "string" || type == "any") return ObjectRef(new String(text));
+   if (type == "object") return objectOf(text);
+   if (type == "subnet_param")
+      throw new GeneralException("a subnet_param names a parameter and has no value of its own", __FILE__, __LINE__);
+   throw new GeneralException("unknown parameter type '" + type + "'", __FILE__, __LINE__);
+}
+
+Network *UIDocument::build(const std::string &networkName, const ParameterSet &params) const {
+   const UINetwork *net = getNetworkNamed(networkName);
+   if (!net)
+      throw new GeneralException("Document '" + name + "' has no network named '" + networkName + "'", __FILE__,
+                                 __LINE__);
+   return NetworkBuilder(*this).build(*net, networkName, params, true).release();
+}
+
+}  // namespace NV

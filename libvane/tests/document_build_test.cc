@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "UIDocument.h"
+#include "nvtest.h"
+#include "testnodes.h"
+
+using namespace NV;
+using namespace NV::test;
+
+namespace {
+
+std::unique_ptr<Network> built(const UIDocument &doc, const ParameterSet &params = ParameterSet()) {
+   return std::unique_ptr<Network>(doc.build("MAIN", params));
+}
+
+// The text form of each output of MAIN at frame 0, as the runner prints them.
+std::vector<std::string> run(const UIDocument &doc, const ParameterSet &params = ParameterSet()) {
+   std::unique_ptr<Network> net = built(doc, params);
+   start(*net);
+   std::vector<std::string> printed;
+   for (int k = 0; net->hasOutput(k); k++) printed.push_back(print(net->getOutput(k, 0)));
+   net->cleanupNotify();
+   return printed;
+}
+
+template <class T>
+T &inner(Network &net, const std::string &path0, const std::string &path1) {
+   auto *sub = dynamic_cast<Network *>(net.getNodeNamed(path0));
+   EXPECT_NE(sub, nullptr);
+   auto *node = dynamic_cast<T *>(sub->getNodeNamed(path1));
+   EXPECT_NE(node, nullptr);
+   return *node;
+}
+
+}  // namespace
+
+TEST(DocumentBuildTest, AnIteratorWalksALoadedListOnceInOrder) {
+   const std::string list = scratchFile("list.txt"), saved = scratchFile("saved.txt");
+   std::ofstream(list) << "<Vector<ObjectRef> <int 3 > <String b > <int 7 > >\n";
+   auto doc = loadedDocument(R"(
+  <Parameter name="LIST" type="string" value=")" + list + R"("/>
+  <Network name="MAIN" type="plain">
+    <Node name="load" type="Load"><Parameter name="FILENAME" type="subnet_param" value="LIST"/></Node>
+    <Node name="walk" type="walk"/>
+    <Link id="1" from="load" output="OUTPUT" to="walk" input="LIST"/>
+    <NetTerminal kind="output" node="walk" terminal="LAST" name="OUT"/>
+  </Network>
+  <Network name="walk" type="iterator">
+    <Node name="seq" type="Sequence"/>
+    <Node name="save" type="Save"><Parameter name="FILENAME" type="string" value=")" + saved + R"("/></Node>
+    <Link id="2" from="seq" output="OUTPUT" to="save" input="INPUT"/>
+    <NetTerminal kind="input" node="seq" terminal="INPUT" name="LIST"/>
+    <NetTerminal kind="output" node="save" terminal="OUTPUT" name="LAST"/>
+    <NetTerminal kind="condition" node="seq" terminal="NOT_END" name="MORE"/>
+  </Network>)");
+   EXPECT_EQ(run(*doc), std::vector<std::string>{"<int 7 >"});
+   EXPECT_EQ(fileContents(saved), "<int 3 >\n<String b >\n<int 7 >\n");
+   std::remove(list.c_str());
+   std::remove(saved.c_str());
+}
+
+TEST(DocumentBuildTest, AnIteratorOverACountingSourceStopsAtItsCondition) {
+   auto doc = loadedDocument(R"(
+  <Network name="MAIN" type="plain">
+    <Node name="loop" type="count"/>
+    <NetTerminal kind="output" node="loop" terminal="LAST" name="OUT"/>
+  </Network>)" + countingLoop(5));
+   std::unique_ptr<Network> net = built(*doc);
+   EXPECT_NE(dynamic_cast<Iterator *>(net->getNodeNamed("loop")), nullptr);
+   start(*net);
+   EXPECT_EQ(intOf(net->getOutput(0, 0)), 4);
+   EXPECT_EQ(inner<Counter>(*net, "loop", "c").computed, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+   EXPECT_EQ(net->getInputNode(), nullptr);
+}
+
+TEST(DocumentBuildTest, ASubNetworkTakesItsInputsAndGivesItsOutputs) {
+   auto doc = loadedDocument(R"(
+  <Network name="MAIN" type="plain">
+    <Node name="c" type="TestCounter"/>
+    <Node name="d" type="double"/>
+    <Node name="after" type="TestPassOn"/>
+    <Link id="1" from="c" output="OUTPUT" to="d" input="X"/>
+    <Link id="2" from="d" output="SAME" to="after" input="INPUT"/>
+    <NetTerminal kind="output" node="after" terminal="OUTPUT" name="SAME"/>
+    <NetTerminal kind="output" node="d" terminal="SUM" name="SUM"/>
+  </Network>)" + doubling());
+   std::unique_ptr<Network> net = built(*doc);
+   ASSERT_EQ(net->getOutputNames(), (std::vector<std::string>{"SAME", "SUM"}));
+   start(*net);
+   for (int frame : {0, 3, 4}) {
+      EXPECT_EQ(intOf(net->getOutput(0, frame)), frame);
+      EXPECT_EQ(intOf(net->getOutput(1, frame)), 2 * frame);
+   }
+}
+
+TEST(DocumentBuildTest, AMainNetworkWithAnInputHasAnInputNode) {
+   auto doc = loadedDocument(R"(
+  <Network name="MAIN" type="plain">
+    <Node name="p" type="TestPassOn"/>
+    <NetTerminal kind="input" node="p" terminal="INPUT" name="IN"/>
+    <NetTerminal kind="output" node="p" terminal="OUTPUT" name="OUT"/>
+  </Network>)");
+   EXPECT_NE(built(*doc)->getInputNode(), nullptr);
+}
+
+// MAIN passes A (from the document's BASE) and B to "mid", which passes A on
+// to "leaf" as X: two levels of subnet_param.
+TEST(DocumentBuildTest, SubnetParametersResolveThroughTheLevels) {
+   const std::string networks = R"(
+  <Network name="MAIN" type="plain">
+    <Node name="m" type="mid">
+      <Parameter name="A" type="subnet_param" value="BASE"/>
+      <Parameter name="B" type="int" value="3"/>
+    </Node>
+    <NetTerminal kind="output" node="m" terminal="FROM_A" name="A"/>
+    <NetTerminal kind="output" node="m" terminal="FROM_B" name="B"/>
+  </Network>
+  <Network name="mid" type="plain">
+    <Node name="l" type="leaf"><Parameter name="X" type="subnet_param" value="A"/></Node>
+    <Node name="k" type="Constant"><Parameter name="VALUE" type="subnet_param" value="B"/></Node>
+    <NetTerminal kind="output" node="l" terminal="OUT" name="FROM_A"/>
+    <NetTerminal kind="output" node="k" terminal="VALUE" name="FROM_B"/>
+  </Network>
+  <Network name="leaf" type="plain">
+    <Node name="k" type="Constant"><Parameter name="VALUE" type="subnet_param" value="X"/></Node>
+    <NetTerminal kind="output" node="k" terminal="VALUE" name="OUT"/>
+  </Network>)";
+   auto withRecord = loadedDocument(R"(<Parameter name="BASE" type="int" value="10"/>)" + networks);
+   EXPECT_EQ(run(*withRecord), (std::vector<std::string>{"<int 10 >", "<int 3 >"}));
+
+   // What build is given comes before the document's records.
+   ParameterSet given;
+   given.add("BASE", ObjectRef(new String("given")));
+   EXPECT_EQ(run(*withRecord, given), (std::vector<std::string>{"<String given >", "<int 3 >"}));
+
+   // A parameter with no value anywhere is absent, so the constant lacks VALUE.
+   auto without = loadedDocument(R"(<Parameter name="BASE" type="int" value=""/>)" + networks);
+   const std::string text = thrownText([&] { built(*without); });
+   EXPECT_NE(text.find("Missing parameter VALUE"), std::string::npos) << text;
+   EXPECT_NE(text.find("Node 'l' of network 'mid': cannot build its network 'leaf'"), std::string::npos) << text;
+   EXPECT_NE(text.find("Node 'm' of network 'MAIN': cannot build its network 'mid'"), std::string::npos) << text;
+}
+
+TEST(DocumentBuildTest, ParametersReachNodesTyped) {
+   struct Case {
+      std::string type, value, printed;
+   };
+   const Case cases[] = {
+       {"int", "42", "<int 42 >"},
+       {"int", " -7 ", "<int -7 >"},
+       {"float", "0.1", "<float 0.1 >"},
+       {"bool", "true", "<bool 1 >"},
+       {"bool", "1", "<bool 1 >"},
+       {"bool", "false", "<bool 0 >"},
+       {"bool", "0", "<bool 0 >"},
+       {"string", "two words", "<String two\\ words >"},
+       {"any", "5", "<String 5 >"},
+       {"object", "<Vector<float> 1 2.5 >", "<Vector<float> 1 2.5 > "},
+   };
+   for (const Case &c : cases) {
+      auto doc = loadedDocument(R"(
+  <Network name="MAIN" type="plain">
+    <Node name="k" type="Constant"><Parameter name="VALUE" type=")" +
+                          c.type + R"(" value=")" + c.value + R"("/></Node>
+    <NetTerminal kind="output" node="k" terminal="VALUE" name="OUT"/>
+  </Network>)");
+      EXPECT_EQ(run(*doc), std::vector<std::string>{c.printed}) << c.type << " " << c.value;
+   }
+}
+
+TEST(DocumentBuildTest, BuildErrorsNameWhatIsWrong) {
+   struct Case {
+      std::string network;
+      std::vector<std::string> said;
+   };
+   const std::string constant = R"(<Node name="k" type="Constant"><Parameter name="VALUE" type=")";
+   const std::string out = R"(<NetTerminal kind="output" node="k" terminal="VALUE" name="OUT"/>)";
+   const Case cases[] = {
+       {R"(<Node name="x" type="NoSuchType"/>)",
+        {"Node 'x' of network 'MAIN' has type 'NoSuchType', which is neither a registered node type nor a "
+         "network of the document"}},
+       {R"(<Node name="c" type="TestCounter"/><Node name="p" type="TestPassOn"/>
+           <Link id="4" from="c" output="OUTPUT" to="p" input="WRONG"/>)",
+        {"Link 4 of network 'MAIN': node 'p' has no input named 'WRONG'"}},
+       {R"(<Node name="c" type="TestCounter"/><Node name="p" type="TestPassOn"/>
+           <Link id="4" from="c" output="WRONG" to="p" input="INPUT"/>)",
+        {"Link 4 of network 'MAIN': node 'c' has no output named 'WRONG'"}},
+       {R"(<Node name="c" type="TestCounter"/><NetTerminal kind="output" node="c" terminal="NOPE" name="O"/>)",
+        {"Network terminal 'O' of network 'MAIN': node 'c' has no output named 'NOPE'"}},
+       {R"(<Node name="c" type="TestLessThan"/><NetTerminal kind="condition" node="c" terminal="OUTPUT" name="C"/>)",
+        {"Network terminal 'C' of network 'MAIN': only an iterator has a condition"}},
+       {constant + R"(int" value="12x"/></Node>)" + out,
+        {"'12x' is not a whole number", "Node 'k' of network 'MAIN': parameter 'VALUE' has a bad value"}},
+       {constant + R"(int" value="99999999999"/></Node>)" + out, {"'99999999999' is not a whole number"}},
+       {constant + R"(float" value="1.5.2"/></Node>)" + out, {"'1.5.2' is not a number"}},
+       {constant + R"(bool" value="yes"/></Node>)" + out, {"'yes' is not true or false"}},
+       {constant + R"(object" value="&lt;NoSuchObject 1 &gt;"/></Node>)" + out,
+        {"'<NoSuchObject 1 >' is not the text form of an object",
+         "Node 'k' of network 'MAIN': parameter 'VALUE' has a bad value"}},
+       {constant + R"(object" value="&lt;int 1 &gt; more"/></Node>)" + out,
+        {"text follows the object in '<int 1 > more'"}},
+       {constant + R"(subnet_param" value="BAD"/></Node>)" + out,
+        {"'oops' is not a whole number", "document parameter 'BAD'",
+         "Node 'k' of network 'MAIN': parameter 'VALUE' has a bad value"}},
+   };
+   for (const Case &c : cases) {
+      auto doc = loadedDocument(R"(<Parameter name="BAD" type="int" value="oops"/>
+                             <Network name="MAIN" type="plain">)" +
+                          c.network + "</Network>");
+      const std::string text = thrownText([&] { built(*doc); });
+      for (const std::string &said : c.said) EXPECT_NE(text.find(said), std::string::npos) << text;
+   }
+   auto doc = loadedDocument(R"(<Network name="MAIN" type="plain"/>)");
+   EXPECT_EQ(thrownMessage([&] { doc->build("OTHER", ParameterSet()); }),
+             "Document 'test.n' has no network named 'OTHER'");
+}
