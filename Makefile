@@ -25,6 +25,7 @@ sanitize: deps
 	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNORVANE_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # libFuzzer targets, built with clang; fuzz-run runs each for FUZZ_SECONDS
@@ -48,6 +49,7 @@ bench:
 	$(CONFIGURE) -B build-bench -DCMAKE_BUILD_TYPE=Release -DNORVANE_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b; done
+	@echo "== probe server load"; /usr/bin/python3 bench/probe_load.py build-bench
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench

@@ -1,0 +1,40 @@
+#ifndef NV_QT_VANE_APP_H
+#define NV_QT_VANE_APP_H
+
+#include <QCoreApplication>
+#include <QList>
+#include <QObject>
+
+namespace NV {
+
+class ThreadSignalHandler;
+
+// The runner: loads the toolboxes, then runs every document named on the
+// command line on a thread of its own, and ends when the last has ended.
+class QtVaneApp : public QCoreApplication {
+   Q_OBJECT
+
+ public:
+   QtVaneApp(int &argc, char **argv);
+   ~QtVaneApp() override;
+
+   // False when the constructor already settled the outcome (usage line,
+   // a document that could not be loaded): do not enter the event loop.
+   bool isRunning() const { return running; }
+   // 0 when every document ran to its end, 1 otherwise.
+   int exitStatus() const { return failed ? 1 : 0; }
+
+ public slots:
+   bool removeThreadHandler(ThreadSignalHandler *handler);
+
+ private:
+   void loadToolboxes();
+
+   QList<ThreadSignalHandler *> handlers;
+   bool running = false;
+   bool failed = false;
+};
+
+}  // namespace NV
+
+#endif

@@ -1,0 +1,50 @@
+#include "NorvaneTCPServer.h"
+
+#include <iostream>
+
+#include "NorvaneTCPServerClient.h"
+#include "QtProbeManager.h"
+#include "QtRunContext.h"
+#include "QtVaneIpBroadcaster.h"
+#include "UIDocument.h"
+
+namespace NV {
+
+NorvaneTCPServer::NorvaneTCPServer(QtProbeManager *manager, unsigned int port)
+    : QTcpServer(manager), probeManager(manager) {
+   setMaxPendingConnections(100);
+   if (port > 65535 || !listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)))
+      listen(QHostAddress::AnyIPv4, 0);
+   std::cerr << "NorvaneTCPServer starting on port : " << serverPort() << std::endl;
+   UIDocument *document = manager->getContext()->getDocument();
+   QString name = document ? QString::fromStdString(document->getName()) : QString("untitled");
+   broadcaster = new QtVaneIpBroadcaster(this, name, serverPort());
+}
+
+NorvaneTCPServer::~NorvaneTCPServer() {
+   isRunning = false;
+   for (NorvaneTCPServerClient *client : clients) {
+      client->quit();  // wakes a client that waits for data
+      client->wait();
+      delete client;
+   }
+   clients.clear();
+}
+
+void NorvaneTCPServer::incomingConnection(qintptr socketDescriptor) {
+   NorvaneTCPServerClient *client = new NorvaneTCPServerClient(socketDescriptor, this);
+   clients.append(client);
+   client->start(QThread::InheritPriority);
+}
+
+bool NorvaneTCPServer::event(QEvent *e) {
+   if (e->type() != ClientEvent::type) return QTcpServer::event(e);
+   NorvaneTCPServerClient *client = static_cast<ClientEvent *>(e)->getClient();
+   if (clients.removeAll(client) > 0) {
+      client->wait();
+      delete client;
+   }
+   return true;
+}
+
+}  // namespace NV

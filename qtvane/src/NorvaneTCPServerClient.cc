@@ -1,0 +1,179 @@
+#include "NorvaneTCPServerClient.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "NorvaneTCPServer.h"
+#include "ProbeProtocol.h"
+#include "QtProbeManager.h"
+#include "QtRunContext.h"
+#include "UIDocument.h"
+#include "UITerminal.h"
+
+namespace NV {
+
+NorvaneTCPServerClient::NorvaneTCPServerClient(qintptr _socketDescriptor, NorvaneTCPServer *_server)
+    : socketDescriptor(_socketDescriptor), server(_server) {}
+
+UIDocument *NorvaneTCPServerClient::document() { return server->getProbeManager()->getContext()->getDocument(); }
+
+ProbeDictionary &NorvaneTCPServerClient::dictionary() { return document()->getProbeDictionary(); }
+
+void NorvaneTCPServerClient::run() {
+   QTcpSocket connection;
+   if (connection.setSocketDescriptor(socketDescriptor)) {
+      {
+         std::lock_guard lock(queueMutex);
+         socket = &connection;
+      }
+      connect(&connection, &QTcpSocket::readyRead, &connection, [this] { readLines(); });
+      connect(&connection, &QTcpSocket::bytesWritten, &connection, [this] { writePending(); });
+      connect(&connection, &QTcpSocket::disconnected, &connection, [this] { quit(); });
+      if (server->running()) exec();
+   } else {
+      std::cerr << connection.error() << std::endl;
+   }
+   // Once detached, the document no longer calls notify.
+   if (document()) dictionary().disconnectAll(this);
+   {
+      std::lock_guard lock(queueMutex);
+      socket = nullptr;
+      queue.clear();
+      queuedBytes = 0;
+   }
+   QCoreApplication::postEvent(server, new ClientEvent(this));
+}
+
+void NorvaneTCPServerClient::notify(ObjectRef value, int) {
+   if (overflowed.load(std::memory_order_relaxed)) return;
+   std::ostringstream text;
+   text << value << '\n';
+   std::string line = text.str();
+   std::lock_guard lock(queueMutex);
+   if (!socket || overflowed.load(std::memory_order_relaxed)) return;
+   if (queuedBytes + line.size() > maxQueuedBytes) {
+      overflowed = true;
+      std::cerr << "Probe client cannot keep up with the values; disconnecting it" << std::endl;
+      QTcpSocket *s = socket;
+      QMetaObject::invokeMethod(s, [this, s] {
+         s->abort();
+         quit();
+      }, Qt::QueuedConnection);
+      return;
+   }
+   queuedBytes += line.size();
+   queue.push_back(std::move(line));
+   if (!writeScheduled) {
+      writeScheduled = true;
+      QMetaObject::invokeMethod(socket, [this] { writePending(); }, Qt::QueuedConnection);
+   }
+}
+
+// Client thread only: hands queued text to the socket while its own buffer
+// stays small; the rest goes out as the peer reads.
+void NorvaneTCPServerClient::writePending() {
+   QByteArray chunk;
+   {
+      std::lock_guard lock(queueMutex);
+      writeScheduled = false;
+      if (!socket) return;
+      qint64 buffered = socket->bytesToWrite();
+      while (!queue.empty() && buffered + chunk.size() < maxSocketBytes) {
+         chunk.append(queue.front().data(), static_cast<qsizetype>(queue.front().size()));
+         queuedBytes -= queue.front().size();
+         queue.pop_front();
+      }
+   }
+   if (!chunk.isEmpty()) {
+      socket->write(chunk);
+      socket->flush();
+   }
+}
+
+void NorvaneTCPServerClient::reply(const std::string &text) {
+   {
+      std::lock_guard lock(queueMutex);
+      queuedBytes += text.size();
+      queue.push_back(text);
+   }
+   writePending();
+}
+
+void NorvaneTCPServerClient::readLines() {
+   QByteArray received = socket->readAll();
+   input.append(received.constData(), static_cast<std::size_t>(received.size()));
+   std::size_t end;
+   while ((end = input.find('\n')) != std::string::npos) {
+      std::string line = input.substr(0, end + 1);
+      input.erase(0, end + 1);
+      handleLine(line);
+   }
+   if (input.size() > maxLineBytes) {
+      std::cerr << "Probe client sent a request line longer than " << maxLineBytes
+                << " bytes; disconnecting it" << std::endl;
+      socket->abort();
+      quit();
+   }
+}
+
+void NorvaneTCPServerClient::handleLine(const std::string &line) {
+   ProbeCommand command = parseProbeCommand(line);
+   switch (command.kind) {
+      case ProbeCommand::Which: {
+         std::cerr << "which" << std::endl;
+         int size = 0;
+         char *text = document()->saveToMemory(size);
+         int32_t length = size;
+         std::string answer(reinterpret_cast<const char *>(&length), sizeof length);
+         answer.append(text, static_cast<std::size_t>(size));
+         std::free(text);
+         reply(answer);
+         return;
+      }
+      case ProbeCommand::Connect:
+      case ProbeCommand::Disconnect: {
+         bool connecting = command.kind == ProbeCommand::Connect;
+         bool exists = false;
+         if (command.idValid)
+            dictionary().forEach([&](UIProbeLink *link, UIProbeLinkNode *) {
+               if (link->getId() == command.id) exists = true;
+            });
+         std::string answer = std::string(connecting ? "connect " : "disconnect ") +
+                              (exists ? "ok " : "failed ") + std::to_string(command.id) + "\n";
+         // The reply goes into the queue before the first value can.
+         reply(answer);
+         if (exists) {
+            if (connecting)
+               dictionary().connect(command.id, this);
+            else
+               dictionary().disconnect(command.id, this);
+         }
+         std::cerr << answer << std::endl;
+         return;
+      }
+      case ProbeCommand::List: {
+         std::ostringstream links;
+         std::size_t count = 0;
+         dictionary().forEach([&](UIProbeLink *link, UIProbeLinkNode *) {
+            UITerminal *from = link->getFromTerminal();
+            UITerminal *to = link->getToTerminal();
+            links << reinterpret_cast<std::uintptr_t>(link) << " " << link->getId() << " " << from->getName()
+                  << " " << from->getType() << " " << to->getName() << " " << to->getType() << "\n";
+            count++;
+         });
+         std::string answer = "size: " + std::to_string(count) + "\n" + links.str();
+         reply(answer);
+         std::cerr << answer << std::endl;
+         return;
+      }
+      case ProbeCommand::Unknown:
+         std::cerr << "unknown command : " << line << std::endl;
+         return;
+   }
+}
+
+}  // namespace NV

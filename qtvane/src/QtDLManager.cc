@@ -1,0 +1,69 @@
+#include "QtDLManager.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <iostream>
+#include <vector>
+
+#include "BaseException.h"
+#include "UINodeRepository.h"
+
+namespace NV {
+
+QtDLManager *QtDLManager::singleton = nullptr;
+
+QtDLManager *QtDLManager::instance() {
+   if (!singleton) singleton = new QtDLManager;
+   return singleton;
+}
+
+void QtDLManager::destroy() {
+   delete singleton;
+   singleton = nullptr;
+}
+
+QList<QLibrary *> &QtDLManager::getLoadedLibraries() {
+   static QList<QLibrary *> loaded;
+   return loaded;
+}
+
+QList<QLibrary *> &QtDLManager::getFailedLibraries() {
+   static QList<QLibrary *> failed;
+   return failed;
+}
+
+QtDLManager::~QtDLManager() {
+   qDeleteAll(getLoadedLibraries());
+   getLoadedLibraries().clear();
+   qDeleteAll(getFailedLibraries());
+   getFailedLibraries().clear();
+}
+
+void QtDLManager::scanDL(std::string path) {
+   qDebug() << "scanDL with path: " << QString::fromStdString(path);
+   std::vector<std::string> files;
+   recursiveScanDL(path, files, true);
+   for (const std::string &file : files) {
+      try {
+         std::cerr << "Loading : " << file;
+         QString name = QString::fromStdString(file);
+         QLibrary *library = new QLibrary(name);
+         if (library->load()) {
+            std::cerr << " ... OK" << std::endl;
+            getLoadedLibraries().append(library);
+            emit newLoadedLibrary(name);
+         } else {
+            std::cerr << "... FAILED. " << "Error message : " << library->errorString().toStdString()
+                      << std::endl;
+            getFailedLibraries().append(library);
+            emit newFailedLibrary(name);
+         }
+         QCoreApplication::processEvents();
+      } catch (BaseException *e) {
+         delete e;
+         std::cerr << "Exception caught while loading library  : " << file << std::endl;
+      }
+   }
+}
+
+}  // namespace NV

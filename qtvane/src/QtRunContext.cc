@@ -1,0 +1,69 @@
+#include "QtRunContext.h"
+
+#include <iostream>
+#include <sstream>
+
+#include "Network.h"
+#include "QtProbeManager.h"
+#include "UIDocument.h"
+#include "UserException.h"
+
+namespace NV {
+
+QtRunContext::QtRunContext(UIDocument *_document, ParameterSet &_parameters)
+    : document(_document), network(nullptr), parameters(_parameters) {
+   if (document) document->setProbeDictionary(probes);
+   probeManager = new QtProbeManager(this);
+}
+
+// The probe server goes first: its clients read the document.
+QtRunContext::~QtRunContext() {
+   delete probeManager;
+   delete document;
+}
+
+bool QtRunContext::run() {
+   bool result = false;
+   if (!document) return false;
+   try {
+      network = document->build("MAIN", parameters);
+      if (network->getInputNode())
+         throw new GeneralException("QtRunContext::run() - main network has input node",
+                                    "qtvane/src/QtRunContext", 78);
+      for (int id = 0; network->hasOutput(id); id++) {
+         ParameterSet request;
+         network->request(id, request);
+      }
+      network->initialize();
+      for (int id = 0; network->hasOutput(id); id++) {
+         ObjectRef value = network->getOutput(id, 0);
+         std::ostringstream text;
+         text << value;  // an empty handle prints "nil"
+         std::cout << text.str() << std::endl;
+      }
+      result = true;
+   } catch (BaseException *e) {
+      std::cerr << "Base Exception" << std::endl;
+      e->print(std::cerr);
+      delete e;
+   } catch (UserException *e) {
+      std::cerr << "User stop caught" << std::endl;
+      delete e;
+   } catch (...) {
+      std::cerr << "Unknown exception caught " << std::endl;
+   }
+   if (network) {
+      try {
+         network->cleanupNotify();
+      } catch (BaseException *e) {
+         e->print(std::cerr);
+         delete e;
+         result = false;
+      }
+      delete network;
+      network = nullptr;
+   }
+   return result;
+}
+
+}  // namespace NV

@@ -1,0 +1,118 @@
+#include "QtVaneApp.h"
+
+#include <QDebug>
+#include <QStringList>
+#include <climits>
+#include <iostream>
+#include <unistd.h>
+#include <vector>
+
+#include "IExtensions.h"
+#include "QtDLManager.h"
+#include "QtVaneProcessingThread.h"
+#include "ThreadSignalHandler.h"
+#include "UIDocument.h"
+#include "UINodeRepository.h"
+
+extern char **environ;
+
+namespace NV {
+
+namespace {
+
+// Standard input to its end, exactly the bytes read.
+std::string readStandardInput() {
+   std::string text;
+   char chunk[65536];
+   for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n > 0)
+         text.append(chunk, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EINTR)
+         break;
+   }
+   return text;
+}
+
+UIDocument *loadDocument(const std::string &argument) {
+   if (argument == "/dev/stdin") {
+      std::string text = readStandardInput();
+      if (text.size() > static_cast<std::size_t>(INT_MAX))
+         throw new GeneralException("Document on standard input is too large", __FILE__, __LINE__);
+      UIDocument *document = new UIDocument("untitled");
+      try {
+         document->loadFromMemory(text.data(), static_cast<int>(text.size()));
+      } catch (BaseException *) {
+         delete document;
+         throw;
+      }
+      return document;
+   }
+   UIDocument *document = new UIDocument(argument);
+   try {
+      document->load();
+   } catch (BaseException *) {
+      delete document;
+      throw;
+   }
+   return document;
+}
+
+}  // namespace
+
+QtVaneApp::QtVaneApp(int &argc, char **argv) : QCoreApplication(argc, argv) {
+   if (argc <= 1) {
+      std::cout << "Usage : " << argv[0] << " <document> [arguments] if you want to run a document" << std::endl;
+      return;
+   }
+   // Every document is loaded before any starts, so that one that cannot be
+   // read leaves nothing half-started behind.
+   std::vector<UIDocument *> documents;
+   try {
+      loadToolboxes();
+      for (int i = 1; i < argc; i++) documents.push_back(loadDocument(argv[i]));
+   } catch (BaseException *e) {
+      e->print(std::cerr);
+      delete e;
+      for (UIDocument *document : documents) delete document;
+      failed = true;
+      return;
+   }
+   for (UIDocument *document : documents) {
+      ParameterSet parameters;
+      QtVaneProcessingThread *thread = new QtVaneProcessingThread(this, document, parameters);
+      handlers.append(new ThreadSignalHandler(this, thread));
+   }
+   running = true;
+}
+
+QtVaneApp::~QtVaneApp() {
+   const QList<ThreadSignalHandler *> remaining = handlers;
+   handlers.clear();
+   qDeleteAll(remaining);
+   QtDLManager::destroy();
+}
+
+void QtVaneApp::loadToolboxes() {
+   for (char **entry = environ; *entry; ++entry) {
+      const QString text = QString::fromLocal8Bit(*entry);
+      if (!text.startsWith("NORVANE_PATH")) continue;
+      const QString folder = text.split('=', Qt::KeepEmptyParts).value(1);
+      qDebug() << "Using NORVANE_PATH = " << folder;
+      QtDLManager::instance()->scanDL(folder.toStdString());
+   }
+   QtDLManager::instance()->scanDL(std::string(NORVANE_INSTALL_ROOT) + "/lib/norvane/toolbox");
+   UINodeRepository::Scan();
+   IExtensions::detect();
+}
+
+bool QtVaneApp::removeThreadHandler(ThreadSignalHandler *handler) {
+   if (!handlers.contains(handler)) return false;
+   handlers.removeAll(handler);
+   if (!handler->getThread()->succeeded()) failed = true;
+   handler->deleteLater();
+   if (handlers.isEmpty()) exit(exitStatus());
+   return true;
+}
+
+}  // namespace NV

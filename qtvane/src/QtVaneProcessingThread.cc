@@ -1,0 +1,20 @@
+#include "QtVaneProcessingThread.h"
+
+#include <iostream>
+
+#include "QtRunContext.h"
+
+namespace NV {
+
+QtVaneProcessingThread::QtVaneProcessingThread(QtVaneApp *_app, UIDocument *document, ParameterSet &parameters)
+    : app(_app), context(document ? new QtRunContext(document, parameters) : nullptr) {}
+
+QtVaneProcessingThread::~QtVaneProcessingThread() { delete context; }
+
+void QtVaneProcessingThread::run() {
+   std::cerr << "QtVaneProcessingThread::run()" << std::endl;
+   msleep(100);
+   if (context) result = context->run();
+}
+
+}  // namespace NV

@@ -1,0 +1,46 @@
+#ifndef QTVANE_TEST_DOCUMENTS_H
+#define QTVANE_TEST_DOCUMENTS_H
+
+#include <string>
+
+namespace NV::test {
+
+// MAIN with two outputs made by the engine's own Constant nodes.
+inline std::string twoConstants(const std::string &first = "<int 1 >", const std::string &second = "<float 2.5 >") {
+   return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1" connectionPort="0">
+  <Network name="MAIN" type="plain">
+    <Node name="a" type="Constant"><Parameter name="VALUE" type="object" value=")" + first + R"(" /></Node>
+    <Node name="b" type="Constant"><Parameter name="VALUE" type="object" value=")" + second + R"(" /></Node>
+    <NetTerminal kind="output" node="a" terminal="VALUE" name="FIRST" />
+    <NetTerminal kind="output" node="b" terminal="VALUE" name="SECOND" />
+  </Network>
+</Document>
+)";
+}
+
+// MAIN loops over frames 0 .. limit-1 of the test toolbox's counter, pacing
+// each frame, and prints the last. Link 1 carries every count.
+inline std::string countingLoop(int limit, int micros, int port = 0) {
+   return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1" connectionPort=")" + std::to_string(port) + R"(">
+  <Network name="MAIN" type="plain">
+    <Node name="loop" type="counting" />
+    <NetTerminal kind="output" node="loop" terminal="LAST" name="LAST" />
+  </Network>
+  <Network name="counting" type="iterator">
+    <Node name="count" type="TestCount" />
+    <Node name="pace" type="TestPace"><Parameter name="MICROS" type="int" value=")" + std::to_string(micros) + R"(" /></Node>
+    <Node name="below" type="TestBelow"><Parameter name="LIMIT" type="int" value=")" + std::to_string(limit) + R"(" /></Node>
+    <Link id="1" from="count" output="OUTPUT" to="pace" input="INPUT" />
+    <Link id="2" from="count" output="OUTPUT" to="below" input="INPUT" />
+    <NetTerminal kind="output" node="pace" terminal="OUTPUT" name="LAST" />
+    <NetTerminal kind="condition" node="below" terminal="OUTPUT" name="GO" />
+  </Network>
+</Document>
+)";
+}
+
+}  // namespace NV::test
+
+#endif

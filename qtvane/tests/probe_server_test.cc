@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QTcpServer>
+#include <QThread>
+#include <cstring>
+#include <sstream>
+
+#include "ObjectParser.h"
+#include "documents.h"
+#include "harness.h"
+
+using namespace NV;
+using namespace NV::test;
+
+namespace {
+
+// Asks "list" until the running network has put its links in the dictionary.
+QByteArray listWhenBuilt(ProbeClient &client) {
+   for (int attempt = 0; attempt < 100; attempt++) {
+      QByteArray head = client.ask("list\n");
+      if (head != "size: 0") return head;
+      QThread::msleep(20);
+   }
+   return {};
+}
+
+}  // namespace
+
+TEST(ProbeServerTest, ListConnectAndValues) {
+   DocumentFile doc(countingLoop(300, 2000));
+   Runner runner({doc.path()});
+   ProbeClient client(runner.serverPort());
+
+   QByteArray head = listWhenBuilt(client);
+   ASSERT_EQ(head, "size: 2");
+   QList<QByteArray> links = {client.line(), client.line()};
+   for (const QByteArray &entry : links) {
+      QList<QByteArray> fields = entry.split(' ');
+      ASSERT_EQ(fields.size(), 6) << entry.constData();
+      EXPECT_EQ(fields[2], "OUTPUT");
+   }
+
+   EXPECT_EQ(client.ask("connect 9\n"), "connect failed 9");
+   // Two commands in one packet get two replies, in order.
+   client.send("bogus words\ndisconnect 2\n");
+   EXPECT_EQ(client.line(), "disconnect ok 2");
+   EXPECT_EQ(client.ask("connect 1\n"), "connect ok 1");
+
+   // From now on one line per frame, each an int one more than the last.
+   int previous = -1;
+   int values = 0;
+   for (QByteArray text = client.line(); !text.isEmpty(); text = client.line()) {
+      std::istringstream in(text.toStdString());
+      ObjectRef value;
+      in >> value;
+      int count = dereference_cast<int>(value);
+      if (previous >= 0) EXPECT_EQ(count, previous + 1);
+      previous = count;
+      values++;
+   }
+   EXPECT_EQ(previous, 299);
+   EXPECT_GT(values, 10);
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.out(), "<int 299 >\n");
+}
+
+TEST(ProbeServerTest, WhichSendsTheDocumentText) {
+   std::string text = countingLoop(100, 2000);
+   DocumentFile doc(text);
+   Runner runner({doc.path()});
+   ProbeClient client(runner.serverPort());
+   client.send("which\n");
+   ASSERT_TRUE(client.waitFor(4));
+   int32_t length = 0;
+   std::memcpy(&length, client.received.constData(), 4);
+   ASSERT_GT(length, 0);
+   ASSERT_TRUE(client.waitFor(4 + length));
+   QByteArray document = client.received.mid(4, length);
+   EXPECT_TRUE(document.contains("<Network name=\"counting\" type=\"iterator\">"));
+   EXPECT_TRUE(document.contains("type=\"TestPace\""));
+   EXPECT_EQ(client.received.size(), 4 + length);
+}
+
+TEST(ProbeServerTest, TakenPortFallsBackToAFreeOne) {
+   QTcpServer holder;
+   ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
+   int taken = holder.serverPort();
+   DocumentFile doc(countingLoop(3000, 2000, taken));
+   Runner runner({doc.path()});
+   int port = runner.serverPort();
+   EXPECT_NE(port, taken);
+   ProbeClient client(port);
+   EXPECT_EQ(client.ask("connect 77\n"), "connect failed 77");
+   // The port announced is the one really listened on.
+   QList<QByteArray> heard = listenForAnnouncements(doc.path().toLatin1(), 5000, 1, &runner.process);
+   ASSERT_EQ(heard.size(), 1);
+   EXPECT_EQ(heard[0].split('|').value(3).toInt(), port);
+}
+
+TEST(ProbeServerTest, EachDocumentListsOnlyItsOwnLinks) {
+   DocumentFile first(countingLoop(400, 2000));
+   DocumentFile second(countingLoop(300, 2000));
+   Runner runner({first.path(), second.path()});
+   int ports[2] = {runner.serverPort(0), runner.serverPort(1)};
+   QSet<QByteArray> seen;
+   for (int port : ports) {
+      ProbeClient client(port);
+      ASSERT_EQ(listWhenBuilt(client), "size: 2");
+      for (int i = 0; i < 2; i++) seen.insert(client.line().split(' ').value(0));
+   }
+   // Four different links: neither server shows the other document's.
+   EXPECT_EQ(seen.size(), 4);
+}
+
+TEST(ProbeServerTest, AClientThatStopsReadingDoesNotStallTheDocument) {
+   // A million frames as fast as possible; the client never reads a byte.
+   DocumentFile doc(countingLoop(1000000, 0));
+   Runner runner({doc.path()});
+   ProbeClient client(runner.serverPort());
+   ASSERT_EQ(listWhenBuilt(client), "size: 2");
+   client.send("connect 1\n");
+   ASSERT_TRUE(runner.finish(60000));
+   EXPECT_EQ(runner.out(), "<int 999999 >\n");
+   EXPECT_NE(runner.err().find("cannot keep up"), std::string::npos);
+}

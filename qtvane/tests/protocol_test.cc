@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "ProbeProtocol.h"
+
+using NV::ProbeCommand;
+using NV::parseProbeCommand;
+
+TEST(ProbeProtocolTest, CommandWordsAndIds) {
+   struct Case {
+      const char *line;
+      ProbeCommand::Kind kind;
+      bool idValid;
+      int id;
+   } cases[] = {
+       {"which\n", ProbeCommand::Which, false, 0},
+       {"whichever\n", ProbeCommand::Which, false, 0},
+       {"list\n", ProbeCommand::List, false, 0},
+       {"connect 5\n", ProbeCommand::Connect, true, 5},
+       {"connect 5\r\n", ProbeCommand::Connect, true, 5},
+       {"\rconnect 5\n", ProbeCommand::Connect, true, 5},
+       {"disconnect 3\n", ProbeCommand::Disconnect, true, 3},
+       {"connect x\n", ProbeCommand::Connect, false, 0},
+       {"connect\n", ProbeCommand::Connect, false, 0},
+       {"hello\n", ProbeCommand::Unknown, false, 0},
+       {"Connect 5\n", ProbeCommand::Unknown, false, 0},
+   };
+   for (const Case &c : cases) {
+      ProbeCommand command = parseProbeCommand(c.line);
+      EXPECT_EQ(command.kind, c.kind) << c.line;
+      EXPECT_EQ(command.idValid, c.idValid) << c.line;
+      if (c.idValid) EXPECT_EQ(command.id, c.id) << c.line;
+   }
+}

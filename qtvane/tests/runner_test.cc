@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "documents.h"
+#include "harness.h"
+
+using namespace NV::test;
+
+TEST(RunnerTest, WithoutArgumentsPrintsUsage) {
+   Runner runner({});
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.process.exitCode(), 0);
+   EXPECT_EQ(runner.out(), std::string("Usage : ") + QTVANE_BINARY + " <document> [arguments] if you want to run a document\n");
+   EXPECT_EQ(runner.err().rfind("QtVane starting...\n", 0), 0u);
+   EXPECT_EQ(runner.err().find("Loading"), std::string::npos);
+}
+
+TEST(RunnerTest, RunsADocumentAndPrintsItsOutputsInOrder) {
+   DocumentFile doc(twoConstants());
+   Runner runner({doc.path()});
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.out(), "<int 1 >\n<float 2.5 >\n");
+   EXPECT_EQ(runner.process.exitCode(), 0) << runner.err();
+   std::string err = runner.err();
+   EXPECT_NE(err.find(std::string("Loading : ") + TEST_TOOLBOX_DIR + "/libnvtest.tlb ... OK\n"), std::string::npos) << err;
+   EXPECT_NE(err.find("QtVaneProcessingThread::run()"), std::string::npos);
+}
+
+TEST(RunnerTest, ToolboxNodesRunThroughIterators) {
+   DocumentFile doc(countingLoop(50, 0));
+   Runner runner({doc.path()});
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.out(), "<int 49 >\n") << runner.err();
+   EXPECT_EQ(runner.process.exitCode(), 0);
+}
+
+TEST(RunnerTest, TwoDocumentsEachPrintTheirOwnOutputs) {
+   DocumentFile first(twoConstants("<int 7 >", "<int 8 >"));
+   DocumentFile second(countingLoop(20, 1000));
+   Runner runner({second.path(), first.path()});
+   ASSERT_TRUE(runner.finish());
+   std::string out = runner.out();
+   EXPECT_NE(out.find("<int 7 >\n<int 8 >\n"), std::string::npos) << out;
+   EXPECT_NE(out.find("<int 19 >\n"), std::string::npos) << out;
+   EXPECT_EQ(runner.process.exitCode(), 0);
+}
+
+TEST(RunnerTest, StandardInputIsTheUntitledDocument) {
+   Runner runner({"/dev/stdin"});
+   std::string text = twoConstants();
+   runner.process.write(text.data(), static_cast<qint64>(text.size()));
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.out(), "<int 1 >\n<float 2.5 >\n");
+   EXPECT_EQ(runner.process.exitCode(), 0);
+}
+
+TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
+   struct Case {
+      std::string name;
+      QStringList arguments;
+      std::string stdinText;
+      std::string errText;
+   };
+   DocumentFile failing(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name="f" type="TestFail" />
+    <NetTerminal kind="output" node="f" terminal="OUTPUT" name="OUT" />
+  </Network>
+</Document>
+)");
+   DocumentFile withInput(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name="c" type="TestCount" />
+    <Node name="p" type="TestPace" />
+    <NetTerminal kind="input" node="p" terminal="INPUT" name="IN" />
+    <NetTerminal kind="output" node="c" terminal="OUTPUT" name="OUT" />
+  </Network>
+</Document>
+)");
+   Case cases[] = {
+       {"node failure", {failing.path()}, "", "TestFail always fails"},
+       {"input node", {withInput.path()}, "", "QtRunContext::run() - main network has input node"},
+       {"missing file", {"/nonexistent/doc.n"}, "", "doc.n"},
+       {"empty standard input", {"/dev/stdin"}, "", ""},
+       {"malformed", {"/dev/stdin"}, "<Document", ""},
+   };
+   for (Case &c : cases) {
+      Runner runner(c.arguments);
+      runner.process.write(c.stdinText.data(), static_cast<qint64>(c.stdinText.size()));
+      ASSERT_TRUE(runner.finish()) << c.name;
+      EXPECT_NE(runner.process.exitCode(), 0) << c.name;
+      EXPECT_NE(runner.err().find(c.errText), std::string::npos) << c.name << ": " << runner.err();
+      EXPECT_EQ(runner.out(), "") << c.name;
+   }
+}
+
+TEST(RunnerTest, ScansEveryNorvanePathEntryAndReportsBrokenLibraries) {
+   QTemporaryDir broken;
+   QFile junk(broken.filePath("libbroken.tlb"));
+   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+   junk.write("not a library");
+   junk.close();
+   DocumentFile doc(twoConstants());
+   QProcessEnvironment env;
+   env.insert("NORVANE_PATH_EXTRA", broken.path() + "=ignored");
+   Runner runner({doc.path()}, env);
+   ASSERT_TRUE(runner.finish());
+   std::string err = runner.err();
+   std::string line = "Loading : " + broken.filePath("libbroken.tlb").toStdString() + "... FAILED. Error message : ";
+   EXPECT_NE(err.find(line), std::string::npos) << err;
+   EXPECT_EQ(runner.out(), "<int 1 >\n<float 2.5 >\n");
+}

@@ -1,0 +1,75 @@
+// Node types that the runner's tests load as a toolbox through NORVANE_PATH.
+#include <chrono>
+#include <thread>
+
+#include "BufferedNode.h"
+
+namespace NV {
+
+// Its frame number, as an int.
+class TestCount : public BufferedNode {
+ public:
+   TestCount(std::string name, const ParameterSet &params) : BufferedNode(std::move(name), params) {
+      addOutput("OUTPUT");
+   }
+   void calculate(int, int count, Buffer &out) override { out[count] = ObjectRef(NetCType<int>::alloc(count)); }
+};
+
+// Whether the int INPUT is below LIMIT.
+class TestBelow : public BufferedNode {
+   int input;
+   int limit;
+
+ public:
+   TestBelow(std::string name, const ParameterSet &params) : BufferedNode(std::move(name), params) {
+      input = addInput("INPUT");
+      addOutput("OUTPUT");
+      limit = dereference_cast<int>(params.get("LIMIT"));
+   }
+   void calculate(int, int count, Buffer &out) override {
+      out[count] = dereference_cast<int>(getInput(input, count)) < limit ? TrueObject : FalseObject;
+   }
+};
+
+// INPUT passed on at one frame every MICROS microseconds, counted from the
+// first frame, so that a document lasts and produces values at a set rate.
+class TestPace : public BufferedNode {
+   int input;
+   int micros;
+   std::chrono::steady_clock::time_point start;
+
+ public:
+   TestPace(std::string name, const ParameterSet &params) : BufferedNode(std::move(name), params) {
+      input = addInput("INPUT");
+      addOutput("OUTPUT");
+      micros = params.exist("MICROS") ? dereference_cast<int>(params.get("MICROS")) : 0;
+   }
+   void calculate(int, int count, Buffer &out) override {
+      auto now = std::chrono::steady_clock::now();
+      if (count == 0) start = now;
+      std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<long long>(micros) * count));
+      out[count] = getInput(input, count);
+   }
+};
+
+// Fails on its first frame.
+class TestFail : public BufferedNode {
+ public:
+   TestFail(std::string name, const ParameterSet &params) : BufferedNode(std::move(name), params) {
+      addOutput("OUTPUT");
+   }
+   void calculate(int, int, Buffer &) override {
+      throw new NodeException(this, "TestFail always fails", __FILE__, __LINE__);
+   }
+};
+
+static int dummy_initializer_for_TestCount =
+    Node::addFactory("TestCount", new NodeFactory<TestCount>("TestCount")) + Node::addXPM("TestCount", nullptr);
+static int dummy_initializer_for_TestBelow =
+    Node::addFactory("TestBelow", new NodeFactory<TestBelow>("TestBelow")) + Node::addXPM("TestBelow", nullptr);
+static int dummy_initializer_for_TestPace =
+    Node::addFactory("TestPace", new NodeFactory<TestPace>("TestPace")) + Node::addXPM("TestPace", nullptr);
+static int dummy_initializer_for_TestFail =
+    Node::addFactory("TestFail", new NodeFactory<TestFail>("TestFail")) + Node::addXPM("TestFail", nullptr);
+
+}  // namespace NV
