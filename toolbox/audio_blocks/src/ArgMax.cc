@@ -6,21 +6,17 @@ namespace NV {
 // The largest element among indices START to END (inclusive) and its index,
 // as a frame of two elements. A range with START above END finds nothing.
 class ArgMax : public FrameNode {
-   int first;
-   int last;
+   IndexRange range;
 
  public:
-   ArgMax(std::string nodeName, const ParameterSet &params) : FrameNode(std::move(nodeName), params) {
-      first = dereference_cast<int>(params.get("START"));
-      last = dereference_cast<int>(params.get("END"));
-      construct_assert(first >= 0, "START must not be negative", __FILE__, __LINE__);
-   }
+   ArgMax(std::string nodeName, const ParameterSet &params)
+       : FrameNode(std::move(nodeName), params), range(rangeParameters(*this, params)) {}
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(first > last || static_cast<std::size_t>(last) < x->size(), "END lies past the end of the frame",
-                __FILE__, __LINE__);
-      const dsp::Peak peak = dsp::argMax(*x, first, last);
+      rt_assert(range.first > range.last || static_cast<std::size_t>(range.last) < x->size(),
+                "END lies past the end of the frame", __FILE__, __LINE__);
+      const dsp::Peak peak = dsp::argMax(*x, range.first, range.last);
       RCPtr<Vector<float>> y = newFrame(2);
       (*y)[0] = peak.value;
       (*y)[1] = static_cast<float>(peak.index);

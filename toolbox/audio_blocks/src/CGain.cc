@@ -4,20 +4,14 @@
 namespace NV {
 
 // Every element of INPUT times the first element of GAIN, a frame of its own.
-class CGain : public BufferedNode {
-   int inputID;
-   int gainID;
-
+class CGain : public FramePair {
  public:
-   CGain(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
-      inputID = addInput("INPUT");
-      gainID = addInput("GAIN");
-      addOutput("OUTPUT");
-   }
+   CGain(std::string nodeName, const ParameterSet &params)
+       : FramePair(std::move(nodeName), params, "INPUT", "GAIN") {}
 
    void calculate(int, int count, Buffer &out) override {
-      const InputFrame x(getInput(inputID, count));
-      const InputFrame gain(getInput(gainID, count));
+      const InputFrame x(getInput(firstID, count));
+      const InputFrame gain(getInput(secondID, count));
       rt_assert(!gain->empty(), "GAIN is an empty frame", __FILE__, __LINE__);
       RCPtr<Vector<float>> y = newFrame(x->size());
       dsp::gainFrame(*x, *y, (*gain)[0]);

@@ -5,20 +5,14 @@
 namespace NV {
 
 // INPUT1 followed by INPUT2.
-class Concatenate : public BufferedNode {
-   int input1ID;
-   int input2ID;
-
+class Concatenate : public FramePair {
  public:
-   Concatenate(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
-      input1ID = addInput("INPUT1");
-      input2ID = addInput("INPUT2");
-      addOutput("OUTPUT");
-   }
+   Concatenate(std::string nodeName, const ParameterSet &params)
+       : FramePair(std::move(nodeName), params, "INPUT1", "INPUT2") {}
 
    void calculate(int, int count, Buffer &out) override {
-      const InputFrame a(getInput(input1ID, count));
-      const InputFrame b(getInput(input2ID, count));
+      const InputFrame a(getInput(firstID, count));
+      const InputFrame b(getInput(secondID, count));
       RCPtr<Vector<float>> y = newFrame(a->size() + b->size());
       std::copy(b->begin(), b->end(), std::copy(a->begin(), a->end(), y->begin()));
       out[count] = y;

@@ -32,7 +32,7 @@ class DCT : public FrameNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(x->size() >= static_cast<std::size_t>(length), "Input frame shorter than LENGTH", __FILE__, __LINE__);
+      requireFrameLength(*this, *x, length);
       RCPtr<Vector<float>> y = newFrame(fast ? length : table->outputs());
       if (fast)
          fast->transform(*x, *y);

@@ -4,20 +4,14 @@
 namespace NV {
 
 // The cosine of the angle between two frames of the same length, as a float.
-class Dist : public BufferedNode {
-   int input1ID;
-   int input2ID;
-
+class Dist : public FramePair {
  public:
-   Dist(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
-      input1ID = addInput("INPUT1");
-      input2ID = addInput("INPUT2");
-      addOutput("OUTPUT");
-   }
+   Dist(std::string nodeName, const ParameterSet &params)
+       : FramePair(std::move(nodeName), params, "INPUT1", "INPUT2") {}
 
    void calculate(int, int count, Buffer &out) override {
-      const InputFrame a(getInput(input1ID, count));
-      const InputFrame b(getInput(input2ID, count));
+      const InputFrame a(getInput(firstID, count));
+      const InputFrame b(getInput(secondID, count));
       rt_assert(a->size() == b->size(), "Vector size don't match", __FILE__, __LINE__);
       out[count] = ObjectRef(NetCType<float>::alloc(dsp::cosineSimilarity(*a, *b)));
    }

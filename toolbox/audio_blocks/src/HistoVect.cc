@@ -3,17 +3,12 @@
 namespace NV {
 
 // A one-hot frame of LENGTH elements, the one at the int the input holds.
-class HistoVect : public FrameNode {
-   int length;
-
+class HistoVect : public OneHotNode {
  public:
-   HistoVect(std::string nodeName, const ParameterSet &params) : FrameNode(std::move(nodeName), params) {
-      length = lengthParameter(*this, params, "LENGTH", 0);
-   }
+   using OneHotNode::OneHotNode;
 
    void calculate(int, int count, Buffer &out) override {
-      const int index = dereference_cast<int>(getInput(inputID, count));
-      out[count] = oneHot(*this, length, index);
+      out[count] = oneHot(dereference_cast<int>(getInput(inputID, count)));
    }
 };
 

@@ -14,8 +14,7 @@ class IDCT : public FrameNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(x->size() >= static_cast<std::size_t>(idct.length()), "Input frame shorter than LENGTH", __FILE__,
-                __LINE__);
+      requireFrameLength(*this, *x, idct.length());
       RCPtr<Vector<float>> y = newFrame(idct.length());
       idct.transform(*x, *y);
       out[count] = y;

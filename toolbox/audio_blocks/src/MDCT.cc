@@ -16,8 +16,7 @@ class MDCT : public FrameNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(x->size() >= static_cast<std::size_t>(mdct.length()), "Input frame shorter than LENGTH", __FILE__,
-                __LINE__);
+      requireFrameLength(*this, *x, mdct.length());
       RCPtr<Vector<float>> y = newFrame(mdct.length());
       mdct.process(*x, *y);
       out[count] = y;

@@ -5,20 +5,14 @@ namespace NV {
 
 // A polynomial of every element of INPUT, its coefficients (constant term
 // first) the frame COEF of the same count.
-class Poly : public BufferedNode {
-   int inputID;
-   int coefID;
-
+class Poly : public FramePair {
  public:
-   Poly(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
-      inputID = addInput("INPUT");
-      coefID = addInput("COEF");
-      addOutput("OUTPUT");
-   }
+   Poly(std::string nodeName, const ParameterSet &params)
+       : FramePair(std::move(nodeName), params, "INPUT", "COEF") {}
 
    void calculate(int, int count, Buffer &out) override {
-      const InputFrame x(getInput(inputID, count));
-      const InputFrame coef(getInput(coefID, count));
+      const InputFrame x(getInput(firstID, count));
+      const InputFrame coef(getInput(secondID, count));
       RCPtr<Vector<float>> y = newFrame(x->size());
       dsp::polyFrame(*x, *coef, *y);
       out[count] = y;

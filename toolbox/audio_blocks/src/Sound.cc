@@ -1,7 +1,7 @@
 #include <fcntl.h>
 
-#include "Node.h"
 #include "Stream.h"
+#include "audio_node.h"
 
 namespace NV {
 
@@ -9,14 +9,9 @@ namespace NV {
 // at the path DEVICE and offers it as a two-way stream, the same one at every
 // frame. MODE "R" opens it for reading, "RW" for both, anything else for
 // writing. The device is not configured: RATE and STEREO are read only.
-class Sound : public Node {
-   ObjectRef stream;
-   int outputID;
-
+class Sound : public StreamSource {
  public:
-   Sound(std::string nodeName, const ParameterSet &params) : Node(std::move(nodeName), params) {
-      outputID = addOutput("OUTPUT");
-   }
+   using StreamSource::StreamSource;
 
    void initialize() override {
       Node::initialize();
@@ -44,11 +39,6 @@ class Sound : public Node {
          rt_assert(fd >= 0, "Can't open sound device\n", __FILE__, __LINE__);
       }
       stream = ObjectRef(new IOStream(new fd_iostream(fd, true), true));
-   }
-
-   ObjectRef getOutput(int output_id, int) override {
-      if (output_id != outputID) throw_error(true, "Sound: Unknown output id", __FILE__, __LINE__);
-      return stream;
    }
 };
 

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Node.h"
 #include "Stream.h"
+#include "audio_node.h"
 #include "dsp_wav.h"
 
 using NV::Node;
 using NV::ObjectRef;
-using NV::ParameterSet;
 
 // Serves the samples of a RIFF WAVE file's data chunk, held in memory, as an
 // endless loop: a read that runs past the last byte goes on from the first.
@@ -106,14 +105,9 @@ class WavIStream : public std::istream {
 
 // Offers the samples of the WAV file FILENAME as an input stream object, the
 // same one at every frame; the file is read when the node is initialised.
-class WavInputSound : public Node {
-   ObjectRef stream;
-   int outputID;
-
+class WavInputSound : public NV::StreamSource {
  public:
-   WavInputSound(std::string nodeName, const ParameterSet &params) : Node(std::move(nodeName), params) {
-      outputID = addOutput("OUTPUT");
-   }
+   using StreamSource::StreamSource;
 
    void initialize() override {
       Node::initialize();
@@ -121,11 +115,6 @@ class WavInputSound : public Node {
       std::cerr << "WavInputSound : Creating stream " << fileName << std::endl;
       stream = ObjectRef(new NV::IStream(new WavIStream(fileName), true));
       std::cerr << "done" << std::endl;
-   }
-
-   ObjectRef getOutput(int output_id, int) override {
-      if (output_id != outputID) throw_error(true, "Sound: Unknown output id", __FILE__, __LINE__);
-      return stream;
    }
 };
 

@@ -68,17 +68,24 @@ inline RCPtr<Vector<float>> newFrame(std::size_t n) {
    return RCPtr<Vector<float>>(Vector<float>::alloc(n));
 }
 
-// A frame of length zeros with a one at index, refused for node with "Index
-// out of range" unless 0 <= index < length.
-inline RCPtr<Vector<float>> oneHot(Node &node, int length, double index,
-                                   std::source_location where = std::source_location::current()) {
-   // Compared as a double, so that no out-of-range value is converted to int.
-   if (!(index >= 0.0 && index < length))
-      refuseFor(node, "Index out of range", where);
-   RCPtr<Vector<float>> y = newFrame(length);
-   std::fill(y->begin(), y->end(), 0.0f);
-   (*y)[static_cast<std::size_t>(index)] = 1.0f;
-   return y;
+// Refuses, for node, a frame shorter than the length a transform reads.
+inline void requireFrameLength(Node &node, const Vector<float> &frame, int length,
+                               std::source_location where = std::source_location::current()) {
+   if (frame.size() < static_cast<std::size_t>(length)) refuseFor(node, "Input frame shorter than LENGTH", where);
+}
+
+// The index range START to END (inclusive) of a node; START may not be
+// negative.
+struct IndexRange {
+   int first;
+   int last;
+};
+
+inline IndexRange rangeParameters(Node &node, const ParameterSet &params,
+                                  std::source_location where = std::source_location::current()) {
+   const IndexRange range{dereference_cast<int>(params.get("START")), dereference_cast<int>(params.get("END"))};
+   if (range.first < 0) refuseFor(node, "START must not be negative", where);
+   return range;
 }
 
 // Runs f; a refusal of the kernels (a GeneralException) becomes a
@@ -106,6 +113,42 @@ class FrameNode : public BufferedNode {
        : BufferedNode(std::move(nodeName), params) {
       inputID = addInput("INPUT");
       outputID = addOutput("OUTPUT");
+   }
+};
+
+// Two inputs, named by the node type, and one output "OUTPUT".
+class FramePair : public BufferedNode {
+ protected:
+   int firstID;
+   int secondID;
+
+ public:
+   FramePair(std::string nodeName, const ParameterSet &params, const std::string &first, const std::string &second)
+       : BufferedNode(std::move(nodeName), params) {
+      firstID = addInput(first);
+      secondID = addInput(second);
+      addOutput("OUTPUT");
+   }
+};
+
+// A frame of LENGTH zeros with a one at an index taken from the input.
+class OneHotNode : public FrameNode {
+   int length;
+
+ protected:
+   // Refused with "Index out of range" unless 0 <= index < LENGTH; compared
+   // as a double, so that no value outside int is ever converted.
+   RCPtr<Vector<float>> oneHot(double index) {
+      rt_assert(index >= 0.0 && index < length, "Index out of range", __FILE__, __LINE__);
+      RCPtr<Vector<float>> y = newFrame(length);
+      std::fill(y->begin(), y->end(), 0.0f);
+      (*y)[static_cast<std::size_t>(index)] = 1.0f;
+      return y;
+   }
+
+ public:
+   OneHotNode(std::string nodeName, const ParameterSet &params) : FrameNode(std::move(nodeName), params) {
+      length = lengthParameter(*this, params, "LENGTH", 0);
    }
 };
 
@@ -150,6 +193,25 @@ class FrameMeasure : public FrameNode {
          (*y)[0] = value;
          out[count] = y;
       }
+   }
+};
+
+// A plain node that hands out one stream object, made by initialize, at
+// every frame.
+class StreamSource : public Node {
+   int outputID;
+
+ protected:
+   ObjectRef stream;
+
+ public:
+   StreamSource(std::string nodeName, const ParameterSet &params) : Node(std::move(nodeName), params) {
+      outputID = addOutput("OUTPUT");
+   }
+
+   ObjectRef getOutput(int output_id, int) override {
+      if (output_id != outputID) throw_error(true, "Sound: Unknown output id", __FILE__, __LINE__);
+      return stream;
    }
 };
 
