@@ -1,0 +1,123 @@
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <span>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "Stream.h"
+#include "audio_node.h"
+#include "dsp_wav.h"
+
+using NV::Node;
+using NV::ObjectRef;
+
+// Serves the samples of a RIFF WAVE file's data chunk, held in memory, as an
+// endless loop: a read that runs past the last byte goes on from the first.
+// Only a read larger than the whole data, or any read after a failed parse,
+// answers nothing (the end of the stream).
+class WavStreambuf : public std::streambuf {
+   std::string fileName;
+   std::vector<std::uint8_t> samples;
+   std::size_t position = 0;
+   bool initialized = false;
+
+ public:
+   explicit WavStreambuf(std::string _fileName) : fileName(std::move(_fileName)) {
+      std::cerr << "Initialising WAV" << std::endl;
+      if (readWavHeader())
+         std::cerr << "WavStreambuf : Initialization succeeded !" << std::endl;
+      else
+         std::cerr << "WavStreambuf : Initialization failed !" << std::endl;
+   }
+
+   // Reads the whole file, which bounds every size the header claims.
+   bool readWavHeader() {
+      std::ifstream file(fileName, std::ios::binary);
+      if (!file) {
+         std::cerr << "WavInputSound : failed open file :  " << fileName << std::endl;
+         return false;
+      }
+      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      const NV::dsp::WavParse wav = NV::dsp::parseWav(bytes);
+      for (const std::string &line : wav.log) std::cerr << line << std::endl;
+      if (!wav.ok) return false;
+      const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(wav.header.dataOffset);
+      samples.assign(first, first + static_cast<std::ptrdiff_t>(wav.header.dataLength));
+      position = 0;
+      initialized = true;
+      return true;
+   }
+
+ protected:
+   std::streamsize xsgetn(char *destination, std::streamsize n) override {
+      if (!initialized) {
+         std::cerr << "WavStreambuf : WavInputSound isn't initialized...See previous error to know why." << std::endl;
+         return 0;
+      }
+      if (n <= 0) return 0;
+      std::cerr << "WavStreambuf : xsgetn ...n=" << n << " _posData=" << position << "/" << samples.size()
+                << std::endl;
+      const std::span<std::uint8_t> into(reinterpret_cast<std::uint8_t *>(destination), static_cast<std::size_t>(n));
+      switch (NV::dsp::readLooped(samples, position, into)) {
+         case NV::dsp::LoopRead::Read:
+            return n;
+         case NV::dsp::LoopRead::Wrapped:
+            std::cerr << "WavStreambuf : circle buffer..." << std::endl;
+            return n;
+         case NV::dsp::LoopRead::TooLarge:
+            break;
+      }
+      std::cerr << "WavStreambuf : Streamsize is bigger than the data... dataLength=" << samples.size()
+                << " streamsize=" << n << std::endl;
+      return 0;
+   }
+
+   // The stream is read in blocks only; everything else ends it.
+   int_type underflow() override { return refuse("underflow"); }
+   int_type uflow() override { return refuse("uflow"); }
+   int_type pbackfail(int_type) override { return refuse("pbackfail"); }
+   std::streamsize xsputn(const char *, std::streamsize) override {
+      refuse("xsputn");
+      return 0;
+   }
+   int_type overflow(int_type) override { return refuse("overflow"); }
+
+ private:
+   static int_type refuse(const char *operation) {
+      std::cerr << "Don't call wav_streambuf::" << operation << "()" << std::endl;
+      return traits_type::eof();
+   }
+};
+
+// An input stream over the samples of one WAV file.
+class WavIStream : public std::istream {
+   WavStreambuf buffer;
+
+ public:
+   explicit WavIStream(const std::string &fileName) : std::istream(nullptr), buffer(fileName) {
+      rdbuf(&buffer);
+      clear();
+   }
+};
+
+// Offers the samples of the WAV file FILENAME as an input stream object, the
+// same one at every frame; the file is read when the node is initialised.
+class WavInputSound : public NV::StreamSource {
+ public:
+   using StreamSource::StreamSource;
+
+   void initialize() override {
+      Node::initialize();
+      const std::string fileName = NV::object_cast<NV::String>(parameters.get("FILENAME"));
+      std::cerr << "WavInputSound : Creating stream " << fileName << std::endl;
+      stream = ObjectRef(new NV::IStream(new WavIStream(fileName), true));
+      std::cerr << "done" << std::endl;
+   }
+};
+
+static int dummy_initializer_forWavInputSound =
+    Node::addFactory("WavInputSound", new NV::NodeFactory<WavInputSound>("WavInputSound")) +
+    Node::addXPM("WavInputSound", nullptr);
