@@ -34,8 +34,10 @@ class UINodeRepository {
 // problem, none when all agree: a type without a descriptor, a descriptor
 // default that is no value of its type, a node that cannot be made with the
 // descriptor's defaults, or one whose inputs or outputs are not exactly the
-// descriptor's. A parameter without a default gets a neutral value of its type
-// (0, false, an empty text, nil), a choice ("a;b") its first value. A toolbox
+// descriptor's. A parameter without a default is first left out, as a
+// document leaves it, then, when the node needs it, given a neutral value of
+// its type (0, false, an empty text, nil); a choice ("a;b") stands for its
+// first value. A toolbox
 // test scans its descriptor folder, loads its plug-in and checks the types
 // that appeared in Node::nodeTypeNames().
 std::vector<std::string> checkNodeDescriptors(const std::vector<std::string> &types);

@@ -9,6 +9,9 @@ namespace NV {
 
 namespace {
 
+// A choice ("a;b") stands for its first value. Without a default, a
+// parameter is either optional (left out) or required: neutral values serve
+// the second try.
 ObjectRef defaultValue(const ItemInfo &param) {
    if (!param.value.empty()) {
       const bool choice = param.type == "string" && param.value.find(';') != std::string::npos;
@@ -49,19 +52,31 @@ void checkType(const std::string &type, std::vector<std::string> &problems) {
       problems.push_back(type + (info ? ": no node type of that name is registered" : ": no descriptor"));
       return;
    }
-   ParameterSet params;
    for (const ItemInfo *param : info->params) {
-      if (param->type == "subnet_param") continue;
+      if (param->type == "subnet_param" || param->value.empty()) continue;
       try {
-         params.add(param->name, defaultValue(*param));
+         defaultValue(*param);
       } catch (BaseException *e) {
          problems.push_back(type + ": the default of parameter " + param->name + ": " + messageOf(e));
          return;
       }
    }
+   auto defaults = [&](bool fillMissing) {
+      ParameterSet params;
+      for (const ItemInfo *param : info->params)
+         if (param->type != "subnet_param" && (fillMissing || !param->value.empty()))
+            params.add(param->name, defaultValue(*param));
+      return params;
+   };
    std::unique_ptr<Node> node;
    try {
-      node.reset(factory->Create(type, params));
+      ParameterSet given = defaults(false);
+      try {
+         node.reset(factory->Create(type, given));
+      } catch (BaseException *e) {
+         delete e;
+         node.reset(factory->Create(type, defaults(true)));
+      }
    } catch (BaseException *e) {
       problems.push_back(type + ": cannot be made with its descriptor's defaults: " + messageOf(e));
       return;
