@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake ninja-build g++ make libgtest-dev libpugixml-dev"
+  [build]="cmake ninja-build g++ make libgtest-dev libpugixml-dev python3-numpy python3-scipy sox"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev"
 )

@@ -1,0 +1,63 @@
+// Per-frame cost of the audio kernels at speech settings: 512-sample frames
+// at 16 kHz. With a 160-sample hop, real time is 100 frames a second.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp_fft.h"
+#include "dsp_mel.h"
+
+namespace {
+
+std::vector<float> frame(int n) {
+   std::vector<float> x(n);
+   for (int i = 0; i < n; ++i) x[i] = 3000.0f * std::sin(0.05f * i) + 500.0f * std::sin(1.3f * i);
+   return x;
+}
+
+void reportRealTime(benchmark::State &state) {
+   state.SetItemsProcessed(state.iterations());
+   // Frames a second over the 100 a second that a 160-sample hop needs.
+   state.counters["x_realtime"] =
+       benchmark::Counter(state.iterations() / 100.0, benchmark::Counter::kIsRate);
+}
+
+void BM_Rfft512(benchmark::State &state) {
+   const std::vector<float> x = frame(512);
+   std::vector<float> h(512);
+   NV::FFTWrap.rfft(x.data(), h.data(), 512);  // the tables of the length are made once
+   for (auto _ : state) {
+      NV::FFTWrap.rfft(x.data(), h.data(), 512);
+      benchmark::DoNotOptimize(h.data());
+   }
+   reportRealTime(state);
+}
+BENCHMARK(BM_Rfft512);
+
+void BM_Irfft512(benchmark::State &state) {
+   const std::vector<float> h = frame(512);
+   std::vector<float> y(512);
+   for (auto _ : state) {
+      NV::FFTWrap.irfft(h.data(), y.data(), 512);
+      benchmark::DoNotOptimize(y.data());
+   }
+   reportRealTime(state);
+}
+BENCHMARK(BM_Irfft512);
+
+void BM_MfccFrame(benchmark::State &state) {
+   NV::dsp::MfccAnalyser mfcc(512, 24, NV::dsp::WindowType::Hamming, 16000, 0, 8000);
+   const std::vector<float> x = frame(512);
+   std::vector<float> out(24);
+   for (auto _ : state) {
+      mfcc.compute(x, out);
+      benchmark::DoNotOptimize(out.data());
+   }
+   reportRealTime(state);
+}
+BENCHMARK(BM_MfccFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,29 @@
+#ifndef NV_DSP_WINDOW_H
+#define NV_DSP_WINDOW_H
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace NV::dsp {
+
+// Two raised-cosine windows over the whole frame and two half slopes
+// (HalfHanning falls from 1, HalfHanning2 rises from 0).
+enum class WindowType { Hanning, Hamming, HalfHanning, HalfHanning2 };
+
+// "HANNING", "HAMMING", "HALF_HANNING" or "HALF_HANNING2", case-sensitive;
+// any other name is refused with "Unknown window type".
+WindowType windowTypeFromName(const std::string &name);
+
+// The coefficients of a window of the given length. A symmetric window uses
+// the denominator length - 1 and reaches its end value at the last element;
+// a periodic one uses length and stops one step short. A symmetric window of
+// length 1 is the single value 1.
+std::vector<float> makeWindow(WindowType type, int length, bool symmetric);
+
+// out[i] = frame[i] * window[i]; all three must have the same length.
+void applyWindow(std::span<const float> frame, std::span<const float> window, std::span<float> out);
+
+}  // namespace NV::dsp
+
+#endif
