@@ -3,15 +3,17 @@
 
 namespace NV {
 
+NodeException::NodeException(Node *_node, std::string _message, const char *_file, int _line)
+    : message(std::move(_message)), node(_node), file(_file ? _file : ""), line(_line), frozen(false),
+      nodeName(_node ? _node->getName() : "") {}
+
 void NodeException::print(std::ostream &out) {
-   const std::string &who = node ? node->getName() : nodeName;
    out << file << " line " << line << ": ";
-   if (!who.empty()) out << "Node " << who << ": ";
+   if (!nodeName.empty()) out << "Node " << nodeName << ": ";
    out << message << std::endl;
 }
 
 void NodeException::freeze() {
-   if (node) nodeName = node->getName();
    node = nullptr;
    frozen = true;
 }

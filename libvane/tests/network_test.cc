@@ -238,6 +238,28 @@ TEST(BuildTest, LinksToUnknownNodesOrTerminalsAreRefused) {
    EXPECT_TRUE(net.getOutputNames().empty());
 }
 
+namespace {
+
+// Fails in its constructor with an exception about itself.
+class RefusesToExist : public Node {
+ public:
+   RefusesToExist(std::string name, const ParameterSet &params) : Node(std::move(name), params) {
+      throw new NodeException(this, "cannot be", "refuse.cc", 3);
+   }
+   ObjectRef getOutput(int, int) override { return nilObject; }
+};
+
+}  // namespace
+
+TEST(BuildTest, AConstructorThatThrowsAboutItselfIsReportedWithItsName) {
+   static const int registered = Node::addFactory("RefusesToExist", new NodeFactory<RefusesToExist>("RefusesToExist"));
+   (void)registered;
+   Network net("MAIN", ParameterSet());
+   const std::string text = thrownText([&] { net.addNode("RefusesToExist", "r", ParameterSet()); });
+   EXPECT_NE(text.find("refuse.cc line 3: Node r: cannot be\n"), std::string::npos) << text;
+   EXPECT_NE(text.find("Cannot create node r of type RefusesToExist"), std::string::npos) << text;
+}
+
 TEST(BuildTest, AnUnconnectedInputIsRefusedAtInitialization) {
    Network inner("MAIN", ParameterSet());
    add<PassOn>(inner, "pass");

@@ -78,9 +78,10 @@ class ParsingException : public BaseException {
    const std::string &getMessage() const { return message; }
 };
 
-// A node's failure. Its print and freeze are the engine's; node is null when
-// the failure happens in a node's constructor. Freezing keeps the node's name
-// and forgets the node, so the exception can outlive the network.
+// A node's failure. Its constructor, print and freeze are the engine's. The
+// node's name is taken at once: a node's constructor may throw one about
+// itself, and that node is gone before anyone catches it. Freezing forgets the
+// node, so the exception can outlive the network.
 class NodeException : public BaseException {
  protected:
    std::string message;
@@ -91,9 +92,7 @@ class NodeException : public BaseException {
    std::string nodeName;
 
  public:
-   NodeException(Node *_node, std::string _message, const char *_file, int _line)
-       : message(std::move(_message)), node(_node), file(_file ? _file : ""), line(_line),
-         frozen(false) {}
+   NodeException(Node *_node, std::string _message, const char *_file, int _line);
    void print(std::ostream &out) override;
    void freeze() override;
    ~NodeException() override;
