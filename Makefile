@@ -7,7 +7,7 @@ CONFIGURE = cmake -S . -G Ninja -Wno-dev
 # Nothing here ever announces beyond this machine.
 export NORVANE_ANNOUNCE_ADDRESS := 127.0.0.1
 
-.PHONY: all deps build test sanitize fuzz fuzz-run bench clean
+.PHONY: all deps build test demo sanitize fuzz fuzz-run bench clean
 
 all: build
 
@@ -20,6 +20,10 @@ build: deps
 
 test: build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
+
+# Runs the bundled example documents end to end.
+demo: build
+	bash scripts/demo.sh build
 
 sanitize: deps
 	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNORVANE_SANITIZE=ON
@@ -50,6 +54,7 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b; done
 	@echo "== probe server load"; /usr/bin/python3 bench/probe_load.py build-bench
+	@echo "== MFCC document"; OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/mfcc_document.py build-bench
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench
