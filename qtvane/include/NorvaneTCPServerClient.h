@@ -18,8 +18,8 @@ class ProbeDictionary;
 class UIDocument;
 
 // One probe client, served on a thread of its own. Values arrive on the
-// document's thread through notify(); they are queued and written by the
-// client's thread, which alone touches the socket. The queue is bounded: a
+// document's thread through notify(); they are queued and written in batches
+// by the client's thread, which alone touches the socket. The queue is bounded: a
 // client that cannot keep up is disconnected, and the document never waits.
 class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    Q_OBJECT
@@ -28,6 +28,11 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    // Text waiting for the socket, and text handed to the socket but unsent.
    static constexpr std::size_t maxQueuedBytes = 4u << 20;
    static constexpr qint64 maxSocketBytes = 256 << 10;
+   // How often queued values are handed to the socket.
+   static constexpr int drainIntervalMs = 5;
+   // How long a client that reads may take to receive what was queued when
+   // the document ends.
+   static constexpr int finalFlushMs = 2000;
    // A request line longer than this ends the connection.
    static constexpr std::size_t maxLineBytes = 64u << 10;
 
@@ -46,6 +51,7 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    void handleLine(const std::string &line);
    void reply(const std::string &text);
    void writePending();
+   void finalFlush(QTcpSocket &connection);
 
    qintptr socketDescriptor;
    NorvaneTCPServer *server;
@@ -55,7 +61,6 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    std::mutex queueMutex;
    std::deque<std::string> queue;
    std::size_t queuedBytes = 0;
-   bool writeScheduled = false;
    std::atomic<bool> overflowed{false};
 };
 

@@ -1,7 +1,9 @@
 #include "NorvaneTCPServerClient.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -33,7 +35,21 @@ void NorvaneTCPServerClient::run() {
       connect(&connection, &QTcpSocket::readyRead, &connection, [this] { readLines(); });
       connect(&connection, &QTcpSocket::bytesWritten, &connection, [this] { writePending(); });
       connect(&connection, &QTcpSocket::disconnected, &connection, [this] { quit(); });
+      // Values are drained in batches: waking this thread for every value
+      // would cost the document more than producing it.
+      QTimer drain;
+      connect(&drain, &QTimer::timeout, &connection, [this, &connection] {
+         if (overflowed.load(std::memory_order_relaxed)) {
+            connection.abort();
+            quit();
+         } else {
+            writePending();
+         }
+      });
+      drain.start(drainIntervalMs);
       if (server->running()) exec();
+      drain.stop();
+      finalFlush(connection);
    } else {
       std::cerr << connection.error() << std::endl;
    }
@@ -48,28 +64,54 @@ void NorvaneTCPServerClient::run() {
    QCoreApplication::postEvent(server, new ClientEvent(this));
 }
 
-void NorvaneTCPServerClient::notify(ObjectRef value, int) {
+namespace {
+
+// Every client watching a link gets the same text for a value: render it once
+// per value on the document's thread. Holding the value keeps it from being
+// recycled, so the same object and count mean the same text.
+const std::string &renderedLine(const ObjectRef &value, int count) {
+   thread_local ObjectRef lastValue;
+   thread_local int lastCount = 0;
+   thread_local std::string lastLine;
+   if (!value.get() || value.get() != lastValue.get() || count != lastCount) {
+      std::ostringstream text;
+      text << value << '\n';
+      lastLine = text.str();
+      lastValue = value;
+      lastCount = count;
+   }
+   return lastLine;
+}
+
+}  // namespace
+
+void NorvaneTCPServerClient::notify(ObjectRef value, int count) {
    if (overflowed.load(std::memory_order_relaxed)) return;
-   std::ostringstream text;
-   text << value << '\n';
-   std::string line = text.str();
+   std::string line = renderedLine(value, count);
    std::lock_guard lock(queueMutex);
    if (!socket || overflowed.load(std::memory_order_relaxed)) return;
    if (queuedBytes + line.size() > maxQueuedBytes) {
       overflowed = true;
       std::cerr << "Probe client cannot keep up with the values; disconnecting it" << std::endl;
-      QTcpSocket *s = socket;
-      QMetaObject::invokeMethod(s, [this, s] {
-         s->abort();
-         quit();
-      }, Qt::QueuedConnection);
       return;
    }
    queuedBytes += line.size();
    queue.push_back(std::move(line));
-   if (!writeScheduled) {
-      writeScheduled = true;
-      QMetaObject::invokeMethod(socket, [this] { writePending(); }, Qt::QueuedConnection);
+}
+
+// When the document ends, what was queued still reaches a client that reads,
+// within a bounded time.
+void NorvaneTCPServerClient::finalFlush(QTcpSocket &connection) {
+   QElapsedTimer clock;
+   clock.start();
+   while (connection.state() == QAbstractSocket::ConnectedState && !overflowed.load() &&
+          clock.elapsed() < finalFlushMs) {
+      writePending();
+      if (connection.bytesToWrite() == 0) {
+         std::lock_guard lock(queueMutex);
+         if (queue.empty()) break;
+      }
+      connection.waitForBytesWritten(50);
    }
 }
 
@@ -79,7 +121,6 @@ void NorvaneTCPServerClient::writePending() {
    QByteArray chunk;
    {
       std::lock_guard lock(queueMutex);
-      writeScheduled = false;
       if (!socket) return;
       qint64 buffered = socket->bytesToWrite();
       while (!queue.empty() && buffered + chunk.size() < maxSocketBytes) {
