@@ -5,6 +5,7 @@
 #include "ObjectParser.h"
 #include "Vector.h"
 #include "fmath.h"
+#include "item_reader.h"
 
 namespace NV {
 
@@ -13,7 +14,7 @@ namespace {
 // Far beyond any network of this toolbox; a corrupt count cannot ask for more.
 constexpr long maxLayerWeights = 1l << 26;
 
-ParsingException *parseError(const std::string &what) { return new ParsingException("FFLayer::readFrom : " + what); }
+ParsingException *parseError(const std::string &what) { return readError("FFLayer", what); }
 
 }  // namespace
 
@@ -94,12 +95,7 @@ void FFLayer::printOn(std::ostream &out) const {
 }
 
 void FFLayer::readFrom(std::istream &in) {
-   while (true) {
-      char ch = 0;
-      in >> ch;
-      if (in && ch == '>') break;
-      if (!in || ch != '<') throw parseError("Parse error: '<' expected");
-      std::string key = readWord(in);
+   readItems(in, "FFLayer", [&](const std::string &key) {
       if (key == "nbNeurons") {
          in >> nbNeurons;
       } else if (key == "nbInputs") {
@@ -120,11 +116,10 @@ void FFLayer::readFrom(std::istream &in) {
          ownWeights = std::move(read);
          weights = ownWeights.data();
       } else {
-         throw parseError("unknown argument: " + key);
+         return false;
       }
-      if (in.fail()) throw parseError("Parse error trying to build " + key);
-      if (readWord(in) != ">") throw parseError("Parse error: '>' expected ");
-   }
+      return true;
+   });
    // A complete layer has a function and exactly the weights its sizes call for.
    if (!func) throw parseError("no funcType");
    if (weights != ownWeights.data() || static_cast<long>(ownWeights.size()) != readWeightCount())

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ObjectParser.h"
+#include "item_reader.h"
 
 namespace NV {
 
@@ -28,7 +29,7 @@ GeneralException *netError(const std::string &message, int line) {
    return new GeneralException("FFNet : " + message, __FILE__, line);
 }
 
-ParsingException *parseError(const std::string &what) { return new ParsingException("FFNet::readFrom : " + what); }
+ParsingException *parseError(const std::string &what) { return readError("FFNet", what); }
 
 }  // namespace
 
@@ -214,21 +215,15 @@ void FFNet::printOn(std::ostream &out) const {
 }
 
 void FFNet::readFrom(std::istream &in) {
-   while (true) {
-      char ch = 0;
-      in >> ch;
-      if (in && ch == '>') break;
-      if (!in || ch != '<') throw parseError("Parse error: '<' expected");
-      std::string key = readWord(in);
+   readItems(in, "FFNet", [&](const std::string &key) {
       if (key == "topo")
          in >> topo;
       else if (key == "layers")
          in >> layers;
       else
-         throw parseError("unknown argument: " + key);
-      if (in.fail()) throw parseError("Parse error trying to build " + key);
-      if (readWord(in) != ">") throw parseError("Parse error: '>' expected ");
-   }
+         return false;
+      return true;
+   });
    // The layers are placed from the topology, so they must agree with it.
    std::string fault = topologyFault(topo);
    if (!fault.empty()) throw parseError(fault);
