@@ -45,13 +45,14 @@ FFNet makeNet() {
    return FFNet(topo, functions, data().tin, data().tout);
 }
 
-// The same shape and activations (tanh hidden, logistic output).
+// The same shape and activations: FANN's symmetric sigmoid is tanh(s·x) and
+// its sigmoid 1/(1 + exp(-2s·x)), so the steepnesses are 1 and 0.5.
 struct fann *makeFann() {
    struct fann *ann = fann_create_standard(3, nIn, nHidden, nOut);
    fann_set_activation_function_hidden(ann, FANN_SIGMOID_SYMMETRIC);
    fann_set_activation_function_output(ann, FANN_SIGMOID);
    fann_set_activation_steepness_hidden(ann, 1.0f);
-   fann_set_activation_steepness_output(ann, 1.0f);
+   fann_set_activation_steepness_output(ann, 0.5f);
    fann_set_training_algorithm(ann, FANN_TRAIN_BATCH);
    fann_set_learning_rate(ann, 0.0f);
    return ann;
