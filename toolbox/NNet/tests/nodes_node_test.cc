@@ -69,7 +69,7 @@ class Rig {
       toolboxTypes();
       ParameterSet set;
       for (const auto &[name, value] : params) set.add(name, value);
-      Node *node = net.addNode(type, "node", set);
+      net.addNode(type, "node", set);
       for (const auto &[input, value] : inputs) {
          net.addNode(new Source("source " + input, value));
          net.connect("source " + input, "OUTPUT", "node", input);
@@ -77,7 +77,6 @@ class Rig {
       net.declareOutput("OUTPUT", "node", "OUTPUT");
       net.request(0, ParameterSet());
       net.initialize();
-      (void)node;
    }
    ObjectRef out(int count = 0) { return net.getOutput(0, count); }
 };
