@@ -30,7 +30,7 @@ class Array : public Vector<T> {
    void readFrom(std::istream &in) override {
       std::size_t k = 0;
       T value;
-      while (!in.eof() && in >> value) {
+      while (!in.eof() && readNumber(in, value)) {
          this->resize(k + 1);
          (*this)[k++] = value;
       }

@@ -168,7 +168,7 @@ void Matrix<T>::readFrom(std::istream &in) {
          if (!haveRows || !haveCols)
             throw new ParsingException("Matrix<T>::readFrom : data given before rows and cols");
          readElements(newRows, newCols, [&](T *dest, std::size_t count) {
-            for (std::size_t i = 0; i < count && in; i++) in >> dest[i];
+            for (std::size_t i = 0; i < count && in; i++) readNumber(in, dest[i]);
             return bool(in);
          });
       } else {

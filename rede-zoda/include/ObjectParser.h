@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ObjectRef.h"
+#include "number_io.h"
 
 namespace NV {
 
@@ -58,6 +59,7 @@ std::istream &operator>>(std::istream &in, RCPtr<T> &ref) {
 
 bool isValidType(std::istream &in, std::string expectedType, bool binary = false);
 
+
 inline bool isValidVectorType(std::istream &, std::string type, const std::string &className) {
    return type == "Vector" || type == className;
 }
@@ -89,7 +91,10 @@ std::istream &operator>>(std::istream &in, V &list) {
          throw new GeneralException("Error reading vector: '>' expected", __FILE__, __LINE__);
       in.putback(ch);
       typename V::value_type element{};
-      in >> element;
+      if constexpr (std::is_arithmetic_v<typename V::value_type>)
+         readNumber(in, element);
+      else
+         in >> element;
       if (!in) throw new GeneralException("Error reading vector", __FILE__, __LINE__);
       list.push_back(std::move(element));
    }

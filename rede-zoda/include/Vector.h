@@ -240,7 +240,10 @@ T readVectorElement(std::istream &in) {
       return element.release();
    } else {
       T element{};
-      in >> element;
+      if constexpr (vectorElementKind<T>() == 1)
+         readNumber(in, element);
+      else
+         in >> element;
       if (!in) throw new GeneralException("Error reading Vector", __FILE__, __LINE__);
       return element;
    }

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "Object.h"
+#include "number_io.h"
 
 namespace NV {
 
@@ -62,7 +63,7 @@ class PrintableGenericType : public GenericType<T> {
       out << " }";
    }
    void unserialize(std::istream &in) override {
-      in >> this->value;
+      readNumber(in, this->value);
       char ch = 0;
       in >> ch;
       if (!in || ch != '}')
@@ -78,7 +79,7 @@ class PrintableGenericType : public GenericType<T> {
       out << " ";
    }
    void readFrom(std::istream &in) override {
-      in >> this->value;
+      readNumber(in, this->value);
       char ch = 0;
       in >> ch;
       if (!in || ch != '>')
