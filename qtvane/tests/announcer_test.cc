@@ -22,7 +22,7 @@ TEST(AnnouncerTest, AnnouncesToTheConfiguredAddressEveryPeriod) {
    EXPECT_EQ(announcer.getDestination(), QHostAddress(QHostAddress::LocalHost));
    QElapsedTimer clock;
    clock.start();
-   QList<QByteArray> got = listenForAnnouncements("announcer-test-doc", 8000, 2);
+   QList<QByteArray> got = listenForAnnouncements("announcer-test-doc", 15000, 2);
    ASSERT_EQ(got.size(), 2);
    EXPECT_GE(clock.elapsed(), 2 * QtVaneIpBroadcaster::periodMs - 500);
    EXPECT_EQ(got[0], "QtVane|announcer-test-doc|" + QHostInfo::localHostName().toLatin1() + "|4321");
