@@ -62,6 +62,18 @@ class InputFrame {
    const Vector<float> *operator->() const { return frame; }
 };
 
+// A neighbouring frame that may be absent (before the first frame, or when
+// the node does not continue across frames): an empty view then.
+class NeighbourFrame {
+   ObjectRef held;
+   std::span<const float> view;
+
+ public:
+   NeighbourFrame() = default;
+   explicit NeighbourFrame(ObjectRef ref) : held(std::move(ref)), view(object_cast<Vector<float>>(held)) {}
+   std::span<const float> operator*() const { return view; }
+};
+
 // A frame from the pool, with stale values. Nodes fill it before storing it
 // in their buffer, so a failure half-way leaves no half-made frame behind.
 inline RCPtr<Vector<float>> newFrame(std::size_t n) {
