@@ -16,7 +16,7 @@ class ILTF : public LongTermFilter {
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(firstID, count));
       const NeighbourFrame previous = count > 0 ? NeighbourFrame(getOutput(outputID, count - 1)) : NeighbourFrame();
-      out[count] = filtered(count, *x, *previous, dsp::longTermSynthesis);
+      out[count] = filtered(count, *x, *previous, true);
    }
 };
 

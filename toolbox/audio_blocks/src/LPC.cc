@@ -14,9 +14,8 @@ class LPC : public FrameNode {
  public:
    LPC(std::string nodeName, const ParameterSet &params) : FrameNode(std::move(nodeName), params) {
       const int length = lengthParameter(*this, params, "OUTPUTLENGTH");
-      radius = params.exist("RADIUS") ? dereference_cast<float>(params.get("RADIUS")) : 1.0f;
-      const float theta = params.exist("LAG_THETA") ? dereference_cast<float>(params.get("LAG_THETA")) : 0.0f;
-      window = dsp::lagWindow(length, params.exist("LAG_THETA") ? &theta : nullptr);
+      radius = optionalFloat(params, "RADIUS").value_or(1.0f);
+      window = dsp::lagWindow(length, optionalFloat(params, "LAG_THETA"));
       ac.resize(window.size());
       ref.resize(window.size());
    }

@@ -12,7 +12,7 @@ class LTF : public LongTermFilter {
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(firstID, count));
       const NeighbourFrame previous = count > 0 ? NeighbourFrame(getInput(firstID, count - 1)) : NeighbourFrame();
-      out[count] = filtered(count, *x, *previous, dsp::longTermError);
+      out[count] = filtered(count, *x, *previous, false);
    }
 };
 

@@ -17,8 +17,7 @@ class PS2LPC : public FrameNode {
       const int outputLength = lengthParameter(*this, params, "OUTPUTLENGTH");
       // Levinson-Durbin reads lags up to the order, and the spectrum gives 2N.
       if (outputLength > 2 * inputLength) refuseFor(*this, "OUTPUTLENGTH exceeds twice INPUTLENGTH");
-      const float theta = params.exist("LAG_THETA") ? dereference_cast<float>(params.get("LAG_THETA")) : 0.0f;
-      window = dsp::lagWindow(2 * inputLength, params.exist("LAG_THETA") ? &theta : nullptr);
+      window = dsp::lagWindow(2 * inputLength, optionalFloat(params, "LAG_THETA"));
       ac.resize(window.size());
       ref.resize(static_cast<std::size_t>(outputLength));
    }

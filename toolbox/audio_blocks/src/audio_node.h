@@ -6,6 +6,7 @@
 // the node.
 
 #include <algorithm>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
@@ -43,6 +44,12 @@ inline int lengthParameter(Node &node, const ParameterSet &params, const std::st
 // An optional bool parameter.
 inline bool flagParameter(const ParameterSet &params, const std::string &name, bool absent) {
    return params.exist(name) ? dereference_cast<bool>(params.get(name)) : absent;
+}
+
+// An optional float parameter.
+inline std::optional<float> optionalFloat(const ParameterSet &params, const std::string &name) {
+   if (!params.exist(name)) return std::nullopt;
+   return dereference_cast<float>(params.get(name));
 }
 
 // An optional int parameter.

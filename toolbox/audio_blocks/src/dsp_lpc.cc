@@ -44,7 +44,7 @@ void autocorr(const float *x, float *ac, int lag, int n) {
    }
 }
 
-std::vector<float> lagWindow(int n, const float *theta) {
+std::vector<float> lagWindow(int n, std::optional<float> theta) {
    std::vector<float> w(static_cast<std::size_t>(n), 1.0f);
    if (theta) {
       for (int i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 #ifndef NV_DSP_LPC_H
 #define NV_DSP_LPC_H
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,7 +19,7 @@ float wld(float *lpc, const float *ac, float *ref, int p);
 void autocorr(const float *x, float *ac, int lag, int n);
 
 // exp(-0.5 (theta 2 pi i)^2) for i in [0, n); all ones without theta.
-std::vector<float> lagWindow(int n, const float *theta);
+std::vector<float> lagWindow(int n, std::optional<float> theta);
 
 // The predictor of out.size() - 1 order of a frame: autocorrelation, lag
 // window, a zero-lag correction (x 1.0001, + 1 so silence stays defined),

@@ -85,26 +85,16 @@ int filterLag(std::span<const float> filter, std::size_t n) {
    return static_cast<int>(lag);
 }
 
-void longTermError(std::span<const float> x, std::span<const float> previous, float gain, int lag,
-                   std::span<float> y) {
+void longTermFilter(std::span<const float> x, std::span<const float> previous, float weight, int lag,
+                    bool recursive, std::span<float> y) {
    const int n = static_cast<int>(x.size());
    require(previous.empty() || static_cast<int>(previous.size()) >= lag, "Previous frame shorter than the lag");
    const int m = static_cast<int>(previous.size());
    for (int i = 0; i < n; ++i) y[i] = x[i];
    if (!previous.empty())
-      for (int j = 0; j < lag; ++j) y[j] = y[j] - previous[j + m - lag] * gain;
-   for (int k = lag; k < n; ++k) y[k] = y[k] - x[k - lag] * gain;
-}
-
-void longTermSynthesis(std::span<const float> x, std::span<const float> previous, float gain, int lag,
-                       std::span<float> y) {
-   const int n = static_cast<int>(x.size());
-   require(previous.empty() || static_cast<int>(previous.size()) >= lag, "Previous frame shorter than the lag");
-   const int m = static_cast<int>(previous.size());
-   for (int i = 0; i < n; ++i) y[i] = x[i];
-   if (!previous.empty())
-      for (int j = 0; j < lag; ++j) y[j] = previous[j + m - lag] * gain + y[j];
-   for (int k = lag; k < n; ++k) y[k] = y[k - lag] * gain + y[k];
+      for (int j = 0; j < lag; ++j) y[j] = y[j] + previous[j + m - lag] * weight;
+   const std::span<const float> source = recursive ? std::span<const float>(y) : x;
+   for (int k = lag; k < n; ++k) y[k] = y[k] + source[k - lag] * weight;
 }
 
 std::vector<float> lowPassDesign(int length, double theta, bool noDC, bool highPass) {

@@ -20,12 +20,11 @@ PitchPredictor longTermPredictor(std::span<const float> x, std::span<const float
 // unless the frame has two values and 0 <= T <= n.
 int filterLag(std::span<const float> filter, std::size_t n);
 
-// y[k] = x[k] - g x[k - T], the samples before x[0] from previous (or none).
-void longTermError(std::span<const float> x, std::span<const float> previous, float gain, int lag,
-                   std::span<float> y);
-// y[k] = x[k] + g y[k - T], the outputs before y[0] from previous (or none).
-void longTermSynthesis(std::span<const float> x, std::span<const float> previous, float gain, int lag,
-                       std::span<float> y);
+// y[k] = x[k] + w s[k - T], s being x (the error filter, w = -g) or, when
+// recursive, y itself (the synthesis filter, w = g); the values of s before
+// the frame come from previous (or are absent).
+void longTermFilter(std::span<const float> x, std::span<const float> previous, float weight, int lag,
+                    bool recursive, std::span<float> y);
 
 // A Hamming-windowed sinc low-pass of length taps, cut-off theta as a
 // fraction of half the sampling rate, with unit DC gain; noDC subtracts a

@@ -14,14 +14,15 @@ class LongTermFilter : public FramePair {
  protected:
    int outputID = 0;
 
-   // Filters x with the FILTER frame of count, given the neighbour that
-   // supplies the past.
-   RCPtr<Vector<float>> filtered(int count, const Vector<float> &x, std::span<const float> past,
-                                 void (*kernel)(std::span<const float>, std::span<const float>, float, int,
-                                                std::span<float>)) {
+   // Filters x with the FILTER frame of count, given the frame that supplies
+   // the past: the input's for the error filter, the output's for synthesis.
+   RCPtr<Vector<float>> filtered(int count, const Vector<float> &x, std::span<const float> past, bool synthesis) {
       const InputFrame filter(getInput(secondID, count));
       RCPtr<Vector<float>> y = newFrame(x.size());
-      asNodeFailure(*this, [&] { kernel(x, past, (*filter)[0], dsp::filterLag(*filter, x.size()), *y); });
+      asNodeFailure(*this, [&] {
+         const int lag = dsp::filterLag(*filter, x.size());
+         dsp::longTermFilter(x, past, synthesis ? (*filter)[0] : -(*filter)[0], lag, synthesis, *y);
+      });
       return y;
    }
 

@@ -16,25 +16,11 @@ namespace {
 
 using Frame = std::vector<float>;
 
-// A stable predictor of the given order, stepped up from reflection
-// coefficients inside (-0.9, 0.9).
-Frame stablePredictor(int order, unsigned seed) {
-   const std::vector<float> k = noise(static_cast<std::size_t>(order), 0.9f, seed);
-   std::vector<double> a{1.0};
-   for (int i = 0; i < order; ++i) {
-      std::vector<double> next(a);
-      next.push_back(0.0);
-      for (int j = 1; j <= i + 1; ++j) next[j] += k[i] * a[i + 1 - j];
-      a = next;
-   }
-   return {a.begin(), a.end()};
-}
-
 }  // namespace
 
 TEST(LineSpectralPairs, RoundTripsStableTenthOrderPredictors) {
    for (unsigned seed = 40; seed < 50; ++seed) {
-      const Frame a = stablePredictor(10, seed);
+      const Frame a = stablePredictor(10, 0.9f, seed);
       const Frame lsp = applied("LPC2LSP", ParameterSet(), floats(a));
       ASSERT_EQ(lsp.size(), 10u);
       for (std::size_t i = 0; i < lsp.size(); ++i) {

@@ -21,20 +21,6 @@ void expectNear(const std::vector<float> &got, const std::vector<double> &want, 
    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " at " << i;
 }
 
-// A stable predictor of the given order, stepped up from reflection
-// coefficients inside (-0.5, 0.5).
-Frame stablePredictor(int order, unsigned seed) {
-   const std::vector<float> k = noise(static_cast<std::size_t>(order), 0.5f, seed);
-   std::vector<double> a{1.0};
-   for (int i = 0; i < order; ++i) {
-      std::vector<double> next(a);
-      next.push_back(0.0);
-      for (int j = 1; j <= i + 1; ++j) next[j] += k[i] * a[i + 1 - j];
-      a = next;
-   }
-   return {a.begin(), a.end()};
-}
-
 }  // namespace
 
 TEST(LPC, AgreesWithToeplitzSolutionsFrameByFrame) {
@@ -65,7 +51,7 @@ TEST(LPC, EdgeCases) {
 // round trip comes close only over many bins.
 TEST(PS2LPC, RecoversThePredictorOfItsModelSpectrum) {
    for (unsigned seed : {1u, 2u, 3u}) {
-      const Frame a = stablePredictor(10, seed);
+      const Frame a = stablePredictor(10, 0.5f, seed);
       const ObjectRef spectrum = floats(applied("LPC2PS", parameters({{"OUTPUTLENGTH", intObject(512)}}), floats(a)));
       const Frame back = applied(
           "PS2LPC", parameters({{"INPUTLENGTH", intObject(512)}, {"OUTPUTLENGTH", intObject(11)}}), spectrum);
