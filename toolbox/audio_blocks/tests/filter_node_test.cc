@@ -145,6 +145,15 @@ TEST(Filters, RefuseFiltersLongerThanAFrame) {
           rig.frame(1);
        },
        "Neighbouring frames differ in length: 6 and 3");
+   expectRefused(
+       [] {
+          NodeRig rig("TimeFilter",
+                      parameters({{"LENGTH", intObject(4)}, {"FIR", textObject("<Vector 1>")},
+                                  {"IIR", textObject("<Vector 1>")}}),
+                      {{"INPUT", {floats(Frame(3, 1.0f))}}});
+          rig.frame(0);
+       },
+       "Input frame shorter than LENGTH");
 }
 
 TEST(RateChange, AgreesWithSlicing) {
