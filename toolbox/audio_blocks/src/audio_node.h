@@ -6,6 +6,7 @@
 // the node.
 
 #include <algorithm>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
@@ -45,6 +46,12 @@ inline bool flagParameter(const ParameterSet &params, const std::string &name, b
    return params.exist(name) ? dereference_cast<bool>(params.get(name)) : absent;
 }
 
+// An optional float parameter.
+inline std::optional<float> optionalFloat(const ParameterSet &params, const std::string &name) {
+   if (!params.exist(name)) return std::nullopt;
+   return dereference_cast<float>(params.get(name));
+}
+
 // An optional int parameter.
 inline int intParameter(const ParameterSet &params, const std::string &name, int absent) {
    return params.exist(name) ? dereference_cast<int>(params.get(name)) : absent;
@@ -60,6 +67,18 @@ class InputFrame {
        : held(std::move(ref)), frame(&object_cast<Vector<float>>(held)) {}
    const Vector<float> &operator*() const { return *frame; }
    const Vector<float> *operator->() const { return frame; }
+};
+
+// A neighbouring frame that may be absent (before the first frame, or when
+// the node does not continue across frames): an empty view then.
+class NeighbourFrame {
+   ObjectRef held;
+   std::span<const float> view;
+
+ public:
+   NeighbourFrame() = default;
+   explicit NeighbourFrame(ObjectRef ref) : held(std::move(ref)), view(object_cast<Vector<float>>(held)) {}
+   std::span<const float> operator*() const { return view; }
 };
 
 // A frame from the pool, with stale values. Nodes fill it before storing it

@@ -55,6 +55,15 @@ inline ObjectRef complexes(const std::vector<std::complex<float>> &values) {
    return ObjectRef(v);
 }
 
+// A sample stream cut into frames of n values (the tail that does not fill a
+// frame is dropped).
+inline std::vector<ObjectRef> framed(const std::vector<float> &stream, std::size_t n) {
+   std::vector<ObjectRef> frames;
+   for (std::size_t at = 0; at + n <= stream.size(); at += n)
+      frames.push_back(floats(std::vector<float>(stream.begin() + at, stream.begin() + at + n)));
+   return frames;
+}
+
 inline std::vector<float> floatsOf(const ObjectRef &o) {
    const Vector<float> &v = object_cast<Vector<float>>(o);
    return {v.begin(), v.end()};
@@ -112,6 +121,15 @@ class NodeRig {
    Node &node() { return *under; }
    ObjectRef out(int count, int output = 0) { return net.getOutput(output, count); }
    std::vector<float> frame(int count, int output = 0) { return floatsOf(out(count, output)); }
+   // Frames 0 to count - 1, joined.
+   std::vector<float> joined(int count, int output = 0) {
+      std::vector<float> all;
+      for (int k = 0; k < count; ++k) {
+         const std::vector<float> f = frame(k, output);
+         all.insert(all.end(), f.begin(), f.end());
+      }
+      return all;
+   }
 };
 
 // The frame a node of the given type makes of one input frame on INPUT.

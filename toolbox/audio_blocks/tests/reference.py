@@ -11,6 +11,16 @@ length N (the first argument of every command).
   bounds K M SR LOW HIGH      mel filter boundaries (IN unused)
   mel K M SR LOW HIGH         Mel-layout filter energies of power spectra
   mfcc N M SR LOW HIGH WIN    MFCC of raw frames (WIN: HANNING or HAMMING)
+  lpc N L                     predictors of L values of all frames, from the
+                              autocorrelation with ac[0] * 1.0001 + 1, by
+                              scipy.linalg.solve_toeplitz
+  lfilter N B A               scipy.signal.lfilter of the concatenated frames
+                              (B, A: comma-separated coefficients)
+  timefilter N B A            scipy.signal.lfilter along the frames, for each
+                              element position
+  resample N F                frames[:, ::F], then frames with F - 1 zeros
+                              after every sample
+  firwin L THETA              scipy.signal.firwin low-pass, Hamming window
 
 The mel placement is a transcription of the toolbox's formulas, single
 precision where they are; everything else is float64.
@@ -111,6 +121,33 @@ def main():
     elif command == "mfcc":
         filters, sampling, low, high = map(int, args[1:5])
         out = mfcc(frames, filters, sampling, low, high, args[5])
+    elif command == "lpc":
+        import scipy.linalg
+
+        order = int(args[1]) - 1
+        rows = []
+        for x in frames.astype(np.float64):
+            ac = np.array([np.dot(x[k:], x[: len(x) - k]) for k in range(order + 1)])
+            ac[0] = ac[0] * 1.0001 + 1.0
+            a = scipy.linalg.solve_toeplitz(ac[:order], -ac[1:]) if order else []
+            rows.append(np.concatenate([[1.0], a]))
+        out = np.array(rows)
+    elif command in ("lfilter", "timefilter"):
+        import scipy.signal
+
+        b, a = ([float(v) for v in arg.split(",")] for arg in args[1:3])
+        x = frames.astype(np.float64)
+        out = (scipy.signal.lfilter(b, a, x.ravel()) if command == "lfilter"
+               else scipy.signal.lfilter(b, a, x, axis=0))
+    elif command == "resample":
+        f = int(args[1])
+        up = np.zeros((frames.shape[0], n * f))
+        up[:, ::f] = frames
+        out = np.concatenate([frames[:, ::f][:, : n // f].ravel(), up.ravel()])
+    elif command == "firwin":
+        import scipy.signal
+
+        out = scipy.signal.firwin(n, float(args[1]), window="hamming")
     else:
         sys.exit("unknown command " + command)
     np.asarray(out, dtype=np.float64).tofile(dst)
