@@ -47,6 +47,10 @@ class KMeans : public VQ {
 
    void printOn(std::ostream &out) const override;
    void readFrom(std::istream &in) override;
+
+ protected:
+   // Reads the value of "length" or "means"; false for any other key.
+   bool readField(std::istream &in, const std::string &key);
 };
 
 std::istream &operator>>(std::istream &in, KMeans &vq);

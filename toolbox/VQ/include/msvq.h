@@ -27,6 +27,8 @@ class MSVQ : public VQ {
 
    int nbClasses() const override;
    // d receives the last stage's distance: the squared size of the residual.
+   // Reads each stage's length of x: models read from text are checked with
+   // fault() first.
    int getClassID(const float *x, float *d) const override;
 
    // Empty when the model can be applied to vectors of `length` floats.

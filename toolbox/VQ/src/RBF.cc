@@ -55,14 +55,8 @@ void RBF::printOn(std::ostream &out) const {
 
 void RBF::readFrom(std::istream &in) {
    readFields(in, "RBF", [&](const std::string &key) {
-      if (key == "length")
-         in >> length;
-      else if (key == "means")
-         in >> means;
-      else if (key == "covar")
-         in >> covar;
-      else
-         return false;
+      if (key != "covar") return readField(in, key);
+      in >> covar;
       return true;
    });
 }

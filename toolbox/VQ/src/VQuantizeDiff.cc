@@ -11,7 +11,7 @@ class VQuantizeDiff : public VQApplyNode {
 
  public:
    VQuantizeDiff(std::string nodeName, const ParameterSet &params) : VQApplyNode(std::move(nodeName), params) {
-      length = lengthParameter(*this, parameters, "LENGTH", 1);
+      length = sizeParameter(*this, parameters, "LENGTH", 1);
       prev.assign(length, 0.0f);
       change.resize(length);
       inOrder = true;

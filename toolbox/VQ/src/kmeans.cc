@@ -84,6 +84,7 @@ void KMeans::bsplit() {
 }
 
 void KMeans::split(const std::vector<float *> &data, int) {
+   if (means.empty()) return;
    std::vector<float> sums(means.size(), 0.0f);
    for (const float *frame : data) {
       float d = 0;
@@ -157,16 +158,18 @@ void KMeans::printOn(std::ostream &out) const {
    out << ">\n";
 }
 
+bool KMeans::readField(std::istream &in, const std::string &key) {
+   if (key == "length")
+      in >> length;
+   else if (key == "means")
+      in >> means;
+   else
+      return false;
+   return true;
+}
+
 void KMeans::readFrom(std::istream &in) {
-   readFields(in, "KMeans", [&](const std::string &key) {
-      if (key == "length")
-         in >> length;
-      else if (key == "means")
-         in >> means;
-      else
-         return false;
-      return true;
-   });
+   readFields(in, "KMeans", [&](const std::string &key) { return readField(in, key); });
 }
 
 std::istream &operator>>(std::istream &in, KMeans &vq) { return readTyped(in, vq, "KMeans"); }

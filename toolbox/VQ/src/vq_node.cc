@@ -2,7 +2,7 @@
 
 namespace NV {
 
-int lengthParameter(Node &node, const ParameterSet &params, const std::string &name, int minimum) {
+int sizeParameter(Node &node, const ParameterSet &params, const std::string &name, int minimum) {
    const int value = dereference_cast<int>(params.get(name));
    node.construct_assert(value >= minimum && value <= kMaxVectorLength,
                          name + " is " + std::to_string(value) + ", outside " + std::to_string(minimum) +

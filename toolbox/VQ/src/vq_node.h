@@ -22,7 +22,7 @@ constexpr int kMaxMeans = 1 << 16;
 constexpr int kMaxDoublings = 16;
 
 // An int parameter that sizes vectors, refused outside [minimum, kMaxVectorLength].
-int lengthParameter(Node &node, const ParameterSet &params, const std::string &name, int minimum);
+int sizeParameter(Node &node, const ParameterSet &params, const std::string &name, int minimum);
 
 // Refuses a codebook size (a count of means, or of doublings with binary)
 // beyond what a training node builds.

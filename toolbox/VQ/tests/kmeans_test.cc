@@ -15,12 +15,6 @@ namespace {
 
 const char *kTwoMeans = "<KMeans <means <Vector <Vector 0 0 > <Vector 10 10 > > > <length 2> >";
 
-int countOf(const std::string &text, const std::string &word) {
-   int n = 0;
-   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
-   return n;
-}
-
 Frames scattered() {
    return Frames({{0, 0}, {1, 0}, {0, 1}, {9, 9}, {10, 8}, {8, 10}, {20, 0}, {21, 1}, {19, 0}, {-5, 7}});
 }

@@ -110,6 +110,7 @@ TEST(QuantiserNodes, RefuseWhatTheyWouldReadPast) {
        {"VQuantize", {}, kCorners, {1, 2, 3}, "Input frame not of the codewords' length"},
        {"VQuantizeDiff", {{"LENGTH", "int", "2"}}, kSigns, {1, 2}, "Input frame not of the codewords' length"},
        {"VQuantizeDiff", {{"LENGTH", "int", "2"}}, kSigns, {1}, "Input frame not of LENGTH"},
+       {"VQuantizeDiff", {{"LENGTH", "int", "0"}}, kSigns, {1}, "LENGTH is 0, outside 1 to 1048576"},
        {"VQWeightMeans", {{"OUTPUTLENGTH", "int", "3"}}, kCorners, {1, 1}, "OUTPUTLENGTH is longer than the codewords"},
        {"VQuantize", {}, "<MSVQ >", {1}, "Cast error"},
    };
