@@ -16,12 +16,14 @@ start = frames[:k].copy()
 
 
 def best(f):
-    times = []
+    """Best wall and processor times of five runs, in ms."""
+    wall, cpu = [], []
     for _ in range(5):
-        t = time.perf_counter()
+        t, c = time.perf_counter(), time.process_time()
         f()
-        times.append(time.perf_counter() - t)
-    return min(times) * 1000
+        wall.append(time.perf_counter() - t)
+        cpu.append(time.process_time() - c)
+    return min(wall) * 1000, min(cpu) * 1000
 
 
 warnings.simplefilter("ignore")
@@ -30,5 +32,5 @@ with threadpool_limits(limits=1):
     classify = best(lambda: model.predict(frames))
     lloyd = best(lambda: KMeans(n_clusters=k, init=start, n_init=1, max_iter=1, algorithm="lloyd").fit(frames))
 print("scikit-learn, one thread, %d frames of %d against %d codewords:" % (len(frames), frames.shape[1], k))
-print("  classify   %8.1f ms" % classify)
-print("  Lloyd pass %8.1f ms (fit with max_iter=1: one assignment and mean update, plus the final labels)" % lloyd)
+print("  classify   %8.1f ms (CPU %8.1f ms)" % classify)
+print("  Lloyd pass %8.1f ms (CPU %8.1f ms; fit with max_iter=1: one assignment and mean update, plus the final labels)" % lloyd)
