@@ -5,6 +5,7 @@
 // with the built plug-in on NORVANE_PATH.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,7 +70,7 @@ inline std::vector<float> numbersIn(const std::string &line) {
 }
 
 struct DocumentRun {
-   int status;  // the runner's, as std::system gives it
+   int exitCode;  // the runner's: 0 after a run, 1 after a failure, -1 when it did not exit
    std::string out, err;
    std::vector<std::string> saved;  // the lines a Save node wrote
 };
@@ -81,7 +82,7 @@ inline DocumentRun runDocument(const std::string &body, const std::string &saveP
    const std::string command = "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" VQ_TOOLBOX_DIR " " QTVANE_PATH " " +
                                doc + " >" + out + " 2>" + err;
    const int status = std::system(command.c_str());
-   DocumentRun run{status, fileContents(out), fileContents(err), {}};
+   DocumentRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileContents(out), fileContents(err), {}};
    if (!savePath.empty()) {
       std::istringstream lines(fileContents(savePath));
       for (std::string line; std::getline(lines, line);) run.saved.push_back(line);

@@ -58,6 +58,7 @@ TEST(QuantiserNodes, ApplyACodebookFrameByFrame) {
    };
    for (const Case &c : cases) {
       const DocumentRun run = applyNode(c.type, c.params, c.vq, c.in);
+      EXPECT_EQ(run.exitCode, 0) << c.type;
       const std::vector<std::vector<float>> got = savedFrames(run);
       ASSERT_EQ(got.size(), c.out.size()) << c.type << "\n" << run.err;
       for (std::size_t f = 0; f < got.size(); f++) {
@@ -116,6 +117,7 @@ TEST(QuantiserNodes, RefuseWhatTheyWouldReadPast) {
    };
    for (const Case &c : cases) {
       const DocumentRun run = applyNode(c.type, c.params, c.vq, {c.in});
+      EXPECT_EQ(run.exitCode, 1) << c.type;
       EXPECT_TRUE(run.saved.empty()) << c.type;
       EXPECT_NE(run.err.find(c.message), std::string::npos) << c.type << ": " << run.err;
    }
@@ -139,6 +141,7 @@ TEST(TrainingNodes, TrainModelsOfTheRequestedSize) {
    };
    for (const Case &c : cases) {
       const DocumentRun run = trainNode(c.type, c.params, frames);
+      EXPECT_EQ(run.exitCode, 0) << c.type;
       EXPECT_EQ(meansIn(run.out), c.means) << c.type << "\n" << run.out << run.err;
       EXPECT_EQ(count(run.err, "iter 1\n"), c.splits) << c.type;
       EXPECT_NE(run.err.find("getting frames...\ngot frames...\ntraining...\n"), std::string::npos) << run.err;
@@ -177,6 +180,7 @@ TEST(TrainingNodes, RefuseWhatTheyCannotTrainOn) {
    };
    for (const Case &c : cases) {
       const DocumentRun run = trainNode(c.type, c.params, c.frames);
+      EXPECT_EQ(run.exitCode, 1) << c.type;
       EXPECT_EQ(run.out.find("<"), std::string::npos) << c.type << ": " << run.out;
       for (const char *message : c.messages)
          EXPECT_NE(run.err.find(message), std::string::npos) << c.type << ": " << run.err;
