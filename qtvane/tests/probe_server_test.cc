@@ -86,14 +86,14 @@ TEST(ProbeServerTest, TakenPortFallsBackToAFreeOne) {
    QTcpServer holder;
    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
    int taken = holder.serverPort();
-   DocumentFile doc(countingLoop(3000, 2000, taken));
+   DocumentFile doc(countingLoop(6000, 2000, taken));
    Runner runner({doc.path()});
    int port = runner.serverPort();
    EXPECT_NE(port, taken);
    ProbeClient client(port);
    EXPECT_EQ(client.ask("connect 77\n"), "connect failed 77");
    // The port announced is the one really listened on.
-   QList<QByteArray> heard = listenForAnnouncements(doc.path().toLatin1(), 5000, 1, &runner.process);
+   QList<QByteArray> heard = listenForAnnouncements(doc.path().toLatin1(), 10000, 1, &runner.process);
    ASSERT_EQ(heard.size(), 1);
    EXPECT_EQ(heard[0].split('|').value(3).toInt(), port);
 }

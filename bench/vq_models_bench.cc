@@ -1,0 +1,107 @@
+// Codebook work at speech-feature sizes: classifying 100,000 frames of 39
+// floats against 256 codewords, and one Lloyd pass over them, single thread.
+// scikit-learn's k-means does the same on the same data in the same run
+// (vq_sklearn.py, one thread), as the figure to keep up with.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kmeans.h"
+
+namespace {
+
+constexpr int kFrames = 100000, kDim = 39, kMeans = 256;
+
+struct Data {
+   std::vector<float> frames;
+   std::vector<float *> pointers;
+   std::string codebookText;
+};
+
+// Frames around 256 random centres; the codebook starts at the first 256 frames.
+const Data &data() {
+   static const Data d = [] {
+      Data made;
+      std::mt19937 gen(42);
+      std::normal_distribution<float> noise(0, 1);
+      std::uniform_real_distribution<float> centre(-10, 10);
+      std::vector<float> centres(kMeans * kDim);
+      for (float &v : centres) v = centre(gen);
+      made.frames.resize(static_cast<std::size_t>(kFrames) * kDim);
+      for (int f = 0; f < kFrames; f++)
+         for (int j = 0; j < kDim; j++)
+            made.frames[f * kDim + j] = centres[(f % kMeans) * kDim + j] + 2 * noise(gen);
+      for (int f = 0; f < kFrames; f++) made.pointers.push_back(made.frames.data() + f * kDim);
+      made.codebookText = "<KMeans <length 39> <means <Vector";
+      char number[32];
+      for (int i = 0; i < kMeans; i++) {
+         made.codebookText += " <Vector";
+         for (int j = 0; j < kDim; j++) {
+            std::snprintf(number, sizeof number, " %.9g", made.frames[i * kDim + j]);
+            made.codebookText += number;
+         }
+         made.codebookText += " >";
+      }
+      made.codebookText += " > > >";
+      return made;
+   }();
+   return d;
+}
+
+NV::KMeans codebook() {
+   std::istringstream in(data().codebookText);
+   NV::KMeans vq;
+   in >> vq;
+   return vq;
+}
+
+void BM_Classify(benchmark::State &state) {
+   const NV::KMeans vq = codebook();
+   for (auto _ : state) {
+      int sum = 0;
+      for (const float *x : data().pointers) sum += vq.getClassID(x, nullptr);
+      benchmark::DoNotOptimize(sum);
+   }
+   state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_Classify)->Unit(benchmark::kMillisecond);
+
+void BM_LloydPass(benchmark::State &state) {
+   for (auto _ : state) {
+      state.PauseTiming();
+      NV::KMeans vq = codebook();
+      state.ResumeTiming();
+      vq.update(data().pointers);
+      benchmark::DoNotOptimize(vq[0].data());
+   }
+   state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_LloydPass)->Unit(benchmark::kMillisecond);
+
+// scikit-learn on the same frames and starting codebook, one thread.
+void runScikitLearn() {
+   const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "vq_sklearn.py";
+   const std::string path = (std::filesystem::temp_directory_path() / "norvane_vq_bench.f32").string();
+   std::ofstream(path, std::ios::binary)
+       .write(reinterpret_cast<const char *>(data().frames.data()), data().frames.size() * sizeof(float));
+   const std::string command = "OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 " + script.string() + " " +
+                               path + " " + std::to_string(kDim) + " " + std::to_string(kMeans);
+   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "scikit-learn comparison failed: %s\n", command.c_str());
+   std::filesystem::remove(path);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+   benchmark::Initialize(&argc, argv);
+   runScikitLearn();
+   benchmark::RunSpecifiedBenchmarks();
+   benchmark::Shutdown();
+   return 0;
+}

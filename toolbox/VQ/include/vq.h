@@ -1,0 +1,34 @@
+#ifndef NV_VQ_H
+#define NV_VQ_H
+
+#include "Object.h"
+
+namespace NV {
+
+// A quantiser: maps a vector of `length` floats to a class number.
+class VQ : public Object {
+ public:
+   // Codeword first, quantised vector second.
+   typedef float (*DistanceFunction)(const float *a, const float *b, int n);
+
+ protected:
+   DistanceFunction dist;
+   int length;
+
+ public:
+   explicit VQ(DistanceFunction _dist) : dist(_dist), length(0) {}
+   VQ(const VQ &) = default;
+   VQ &operator=(const VQ &) = default;
+
+   virtual int nbClasses() const = 0;
+   virtual int getClassID(const float *x, float *d) const = 0;
+
+   // Squared Euclidean distance (no square root).
+   static float euclidian(const float *a, const float *b, int n);
+
+   int getLength() const { return length; }
+};
+
+}  // namespace NV
+
+#endif

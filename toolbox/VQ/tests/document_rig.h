@@ -1,0 +1,135 @@
+#ifndef NV_VQ_DOCUMENT_RIG_H
+#define NV_VQ_DOCUMENT_RIG_H
+
+// Runs the toolbox's nodes the way users do: in a document run by qtvane
+// with the built plug-in on NORVANE_PATH.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nvtest.h"
+
+namespace NV::test {
+
+inline std::string xmlEscaped(const std::string &text) {
+   std::string out;
+   for (char c : text) {
+      if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else if (c == '&') out += "&amp;";
+      else if (c == '"') out += "&quot;";
+      else if (c == '\n') out += "&#10;";
+      else out += c;
+   }
+   return out;
+}
+
+// A node's parameters as document records: name, type, value.
+struct Param {
+   std::string name, type, value;
+};
+
+inline std::string paramsXml(const std::vector<Param> &params) {
+   std::string xml;
+   for (const Param &p : params)
+      xml += "<Parameter name=\"" + p.name + "\" type=\"" + p.type + "\" value=\"" + xmlEscaped(p.value) + "\"/>";
+   return xml;
+}
+
+inline std::string constantNode(const std::string &name, const std::string &objectText) {
+   return "<Node name=\"" + name + "\" type=\"Constant\">" + paramsXml({{"VALUE", "object", objectText}}) +
+          "</Node>";
+}
+
+// The text form of a list of float frames.
+inline std::string frameList(const std::vector<std::vector<float>> &frames) {
+   std::ostringstream text;
+   text << "<Vector<ObjectRef>";
+   for (const auto &frame : frames) {
+      text << " <Vector<float>";
+      for (float v : frame) text << " " << v;
+      text << " >";
+   }
+   text << " >";
+   return text.str();
+}
+
+// The numbers of a printed float frame.
+inline std::vector<float> numbersIn(const std::string &line) {
+   std::istringstream in(line.substr(line.find(' ') + 1));
+   std::vector<float> values;
+   for (float v; in >> v;) values.push_back(v);
+   return values;
+}
+
+struct DocumentRun {
+   int exitCode;  // the runner's: 0 after a run, 1 after a failure, -1 when it did not exit
+   std::string out, err;
+   std::vector<std::string> saved;  // the lines a Save node wrote
+};
+
+inline DocumentRun runDocument(const std::string &body, const std::string &savePath = "") {
+   const std::string doc = scratchFile("vq.n"), out = scratchFile("vq.out"), err = scratchFile("vq.err");
+   std::ofstream(doc) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document version=\"1\">" << body
+                      << "</Document>\n";
+   const std::string command = "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" VQ_TOOLBOX_DIR " " QTVANE_PATH " " +
+                               doc + " >" + out + " 2>" + err;
+   const int status = std::system(command.c_str());
+   DocumentRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileContents(out), fileContents(err), {}};
+   if (!savePath.empty()) {
+      std::istringstream lines(fileContents(savePath));
+      for (std::string line; std::getline(lines, line);) run.saved.push_back(line);
+      std::filesystem::remove(savePath);
+   }
+   for (const std::string &path : {doc, out, err}) std::filesystem::remove(path);
+   return run;
+}
+
+// Runs a node of type that applies the codebook vqText to each of frames in
+// turn; answers the frames it made.
+inline DocumentRun applyNode(const std::string &type, const std::vector<Param> &params, const std::string &vqText,
+                     const std::vector<std::vector<float>> &frames) {
+   const std::string saved = scratchFile("vq.saved");
+   const std::string body =
+       "<Network name=\"MAIN\" type=\"plain\">" + constantNode("frames", frameList(frames)) +
+       constantNode("vq", vqText) +
+       "<Node name=\"loop\" type=\"loop\"/>"
+       "<Link id=\"1\" from=\"frames\" output=\"VALUE\" to=\"loop\" input=\"FRAMES\"/>"
+       "<Link id=\"2\" from=\"vq\" output=\"VALUE\" to=\"loop\" input=\"VQ\"/>"
+       "<NetTerminal kind=\"output\" node=\"loop\" terminal=\"OUTPUT\" name=\"OUTPUT\"/>"
+       "</Network>"
+       "<Network name=\"loop\" type=\"iterator\">"
+       "<Node name=\"seq\" type=\"Sequence\"/>"
+       "<Node name=\"node\" type=\"" + type + "\">" + paramsXml(params) + "</Node>"
+       "<Node name=\"save\" type=\"Save\">" + paramsXml({{"FILENAME", "string", saved}}) + "</Node>"
+       "<Link id=\"3\" from=\"seq\" output=\"OUTPUT\" to=\"node\" input=\"INPUT\"/>"
+       "<Link id=\"4\" from=\"node\" output=\"OUTPUT\" to=\"save\" input=\"INPUT\"/>"
+       "<NetTerminal kind=\"input\" node=\"seq\" terminal=\"INPUT\" name=\"FRAMES\"/>"
+       "<NetTerminal kind=\"input\" node=\"node\" terminal=\"VQ\" name=\"VQ\"/>"
+       "<NetTerminal kind=\"output\" node=\"save\" terminal=\"OUTPUT\" name=\"OUTPUT\"/>"
+       "<NetTerminal kind=\"condition\" node=\"seq\" terminal=\"NOT_END\" name=\"NOT_END\"/>"
+       "</Network>";
+   return runDocument(body, saved);
+}
+
+// Runs a training node of type on the list framesText; its model is printed
+// on standard output.
+inline DocumentRun trainNode(const std::string &type, const std::vector<Param> &params, const std::string &framesText) {
+   const std::string body = "<Network name=\"MAIN\" type=\"plain\">" + constantNode("frames", framesText) +
+                            "<Node name=\"node\" type=\"" + type + "\">" + paramsXml(params) + "</Node>"
+                            "<Link id=\"1\" from=\"frames\" output=\"VALUE\" to=\"node\" input=\"FRAMES\"/>"
+                            "<NetTerminal kind=\"output\" node=\"node\" terminal=\"OUTPUT\" name=\"OUTPUT\"/>"
+                            "</Network>";
+   return runDocument(body);
+}
+
+}  // namespace NV::test
+
+#endif

@@ -1,0 +1,115 @@
+// Checks against independent computations: numpy for one Lloyd pass, and
+// scikit-learn's k-means for the quality of a trained codebook.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kmeans.h"
+#include "model_fixtures.h"
+#include "nvtest.h"
+
+using namespace NV;
+using namespace NV::test;
+
+namespace {
+
+constexpr int kDim = 4;
+
+// Frames around k well-apart centres.
+Frames clustered(int k, int perCluster, unsigned seed) {
+   std::mt19937 gen(seed);
+   std::uniform_real_distribution<float> centre(-20, 20);
+   std::normal_distribution<float> noise(0, 1);
+   std::vector<std::vector<float>> centres(k, std::vector<float>(kDim));
+   for (auto &c : centres)
+      for (float &v : c) v = centre(gen);
+   std::vector<std::vector<float>> values;
+   for (int n = 0; n < perCluster; n++)
+      for (const auto &c : centres) {
+         std::vector<float> v(kDim);
+         for (int j = 0; j < kDim; j++) v[j] = c[j] + noise(gen);
+         values.push_back(v);
+      }
+   return Frames(values);
+}
+
+void writeFloats(const std::string &path, const std::vector<std::vector<float>> &rows) {
+   std::ofstream out(path, std::ios::binary);
+   for (const auto &row : rows) out.write(reinterpret_cast<const char *>(row.data()), row.size() * sizeof(float));
+}
+
+std::string python(const std::string &arguments) {
+   const std::string command = "/usr/bin/python3 " VQ_TEST_DIR "/reference.py " + arguments;
+   FILE *pipe = popen(command.c_str(), "r");
+   EXPECT_NE(pipe, nullptr);
+   std::string text;
+   char buffer[256];
+   while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
+   EXPECT_EQ(pclose(pipe), 0) << command;
+   return text;
+}
+
+float distortion(const KMeans &vq, const Frames &data) {
+   double sum = 0;
+   for (const float *x : data.pointers) {
+      float d = 0;
+      vq.getClassID(x, &d);
+      sum += d;
+   }
+   return static_cast<float>(sum / data.pointers.size());
+}
+
+}  // namespace
+
+TEST(KMeansReference, OneLloydPassMatchesNumpy) {
+   const std::string dir = scratchFile("lloyd");
+   std::filesystem::create_directories(dir);
+   Frames data = clustered(6, 50, 1);
+   std::vector<std::vector<float>> start;
+   for (int i = 0; i < 6; i++) start.push_back(data.values[i * 7]);
+   std::string text = "<KMeans <length 4> <means <Vector";
+   for (const auto &mean : start) {
+      text += " <Vector";
+      for (float v : mean) text += " " + std::to_string(v);
+      text += " >";
+   }
+   text += " > > >";
+   KMeans vq = readModel<KMeans>(text);
+   // The codebook as read (the text rounds), so both sides start alike.
+   std::vector<std::vector<float>> read;
+   for (int i = 0; i < vq.nbClasses(); i++) read.push_back(vq[i]);
+   writeFloats(dir + "/frames", data.values);
+   writeFloats(dir + "/codebook", read);
+   python("lloyd " + dir + "/frames " + dir + "/codebook 4 " + dir + "/out");
+
+   vq.update(data.pointers);
+   std::ifstream in(dir + "/out", std::ios::binary);
+   for (int i = 0; i < 6; i++)
+      for (int j = 0; j < kDim; j++) {
+         float expected = 0;
+         in.read(reinterpret_cast<char *>(&expected), sizeof expected);
+         EXPECT_NEAR(vq[i][j], expected, 1e-4f * (1 + std::fabs(expected))) << i << " " << j;
+      }
+   std::filesystem::remove_all(dir);
+}
+
+TEST(KMeansReference, DistortionWithinFivePercentOfScikitLearn) {
+   const std::string path = scratchFile("clustered");
+   Frames data = clustered(8, 250, 2);
+   writeFloats(path, data.values);
+   const float theirs = std::stof(python("sklearn " + path + " 4 8"));
+   std::remove(path.c_str());
+   srand(1);
+   KMeans vq;
+   capturedStderr([&] { vq.train(8, data.pointers, kDim, false); });
+   const float ours = distortion(vq, data);
+   EXPECT_LE(ours, 1.05f * theirs) << "ours " << ours << ", scikit-learn " << theirs;
+}
