@@ -44,11 +44,12 @@ void adaptRates(Array<float> &rate, const Array<double> &gT, const Array<double>
    }
 }
 
-// The one-batch delta-bar-delta loop shared by the plain and weighted forms;
-// gradient(w, g, E) evaluates the whole set.
-template <class Gradient>
+// The epoch loop shared by every delta-bar-delta form: gradient(w, g, E)
+// evaluates the whole set at the start, trial(w, g, rate, wT, gT, ET) makes
+// one epoch's trial weights with their gradient and error.
+template <class Gradient, class Trial>
 void deltaBarDelta(FFNet *net, std::size_t N, int W, int nbEpochs, float learnRate, float increase, float decrease,
-                   float a, bool sign, Gradient gradient) {
+                   bool sign, Gradient gradient, Trial trial) {
    Array<float> rate(W, learnRate), w = weightsOf(net, W), wT(W);
    Array<double> g(W), gT(W);
    double E = 0, ET = 0;
@@ -56,8 +57,7 @@ void deltaBarDelta(FFNet *net, std::size_t N, int W, int nbEpochs, float learnRa
    for (int left = nbEpochs; left > 0;) {
       if (sign)
          for (double &x : g) x = x > 0 ? 1 : (x < 0 ? -1 : 0);
-      for (int i = 0; i < W; i++) wT[i] = static_cast<float>(w[i] - g[i] * (rate[i] * a));
-      gradient(wT, gT, ET);
+      trial(w, g, rate, wT, gT, ET);
       if (ET > E) {
          rate *= decrease;
          std::cerr << "backing off\n";
@@ -74,6 +74,16 @@ void deltaBarDelta(FFNet *net, std::size_t N, int W, int nbEpochs, float learnRa
    net->setWeights(w.data());
 }
 
+// The whole set as one batch: a step against the gradient scaled by a.
+template <class Gradient>
+auto batchStep(float a, Gradient gradient) {
+   return [a, gradient](const Array<float> &w, const Array<double> &g, const Array<float> &rate, Array<float> &wT,
+                        Array<double> &gT, double &ET) {
+      for (std::size_t i = 0; i < w.size(); i++) wT[i] = static_cast<float>(w[i] - g[i] * (rate[i] * a));
+      gradient(wT, gT, ET);
+   };
+}
+
 }  // namespace
 
 void TrainingDeltaBarDelta::train(FFNet *net, std::vector<float *> tin, std::vector<float *> tout, int nbEpochs,
@@ -84,21 +94,19 @@ void TrainingDeltaBarDelta::train(FFNet *net, std::vector<float *> tin, std::vec
    const std::size_t N = tin.size();
    if (N == 0) return;
    const float a = sign ? 1.0f : static_cast<float>(1.0 / static_cast<double>(N));
+   auto whole = [&](const Array<float> &w, Array<double> &g, double &E) { net->calcGradient(tin, tout, w, g, E); };
    if (nbSets == 1) {
-      deltaBarDelta(net, N, W, nbEpochs, learnRate, increase, decrease, a, sign,
-                    [&](const Array<float> &w, Array<double> &g, double &E) { net->calcGradient(tin, tout, w, g, E); });
+      deltaBarDelta(net, N, W, nbEpochs, learnRate, increase, decrease, sign, whole, batchStep(a, whole));
       return;
    }
 
-   Array<float> rate(W, learnRate), w = weightsOf(net, W), wT(W);
-   Array<double> g(W), gT(W), gB(W, 0.0);
-   double E = 0, ET = 0, EB = 0;
-   net->calcGradient(tin, tout, w, g, E);
+   // Random mini-batches: each moves the weights by the gradient of the one
+   // before it, which carries over from epoch to epoch.
+   Array<double> gB(W, 0.0);
    std::vector<std::size_t> remaining, kept;
    std::vector<float *> bin, bout;
-   for (int left = nbEpochs; left > 0;) {
-      if (sign)
-         for (double &x : g) x = x > 0 ? 1 : (x < 0 ? -1 : 0);
+   auto miniBatches = [&](const Array<float> &w, const Array<double> &, const Array<float> &rate, Array<float> &wT,
+                          Array<double> &gT, double &ET) {
       wT = w;
       ET = 0;
       for (double &x : gT) x = 0;
@@ -118,24 +126,13 @@ void TrainingDeltaBarDelta::train(FFNet *net, std::vector<float *> tin, std::vec
             }
          }
          remaining.swap(kept);
+         double EB = 0;
          net->calcGradient(bin, bout, wT, gB, EB);
          ET += EB;
          gT += gB;
       }
-      if (ET > E) {
-         rate *= decrease;
-         std::cerr << "backing off\n";
-         if (!canBackOff(rate, decrease)) break;
-         continue;
-      }
-      adaptRates(rate, gT, g, increase, decrease);
-      printProgress(E, N, net);
-      E = ET;
-      g = gT;
-      w = wT;
-      left--;
-   }
-   net->setWeights(w.data());
+   };
+   deltaBarDelta(net, N, W, nbEpochs, learnRate, increase, decrease, sign, whole, miniBatches);
 }
 
 void TrainingWeightDeltaBarDelta::train(FFNet *net, std::vector<float *> tin, std::vector<float *> tout,
@@ -143,10 +140,10 @@ void TrainingWeightDeltaBarDelta::train(FFNet *net, std::vector<float *> tin, st
                                         float decrease) {
    const int W = countWeights(net);
    if (tin.empty()) return;
-   deltaBarDelta(net, tin.size(), W, nbEpochs, learnRate, increase, decrease, 1.0f, false,
-                 [&](const Array<float> &w, Array<double> &g, double &E) {
-                    net->weightedCalcGradient(tin, tout, tweight, w, g, E);
-                 });
+   auto whole = [&](const Array<float> &w, Array<double> &g, double &E) {
+      net->weightedCalcGradient(tin, tout, tweight, w, g, E);
+   };
+   deltaBarDelta(net, tin.size(), W, nbEpochs, learnRate, increase, decrease, false, whole, batchStep(1.0f, whole));
 }
 
 void TrainingQProp::train(FFNet *net, std::vector<float *> tin, std::vector<float *> tout, int nbEpochs,
