@@ -212,3 +212,21 @@ TEST(TrainingTest, FirstEpochMatchesFannBatchStep) {
    fann_destroy_train(data);
    fann_destroy(ann);
 }
+
+// Mini-batches, in both modes, lower the error and depend only on the seed.
+TEST(TrainingTest, MiniBatchesLowerTheErrorReproducibly) {
+   PatternSet set = xorSet();
+   for (bool sign : {false, true}) {
+      RCPtr<FFNet> first = xorNet(set), second = xorNet(set);
+      const double start = meanError(*first, set);
+      auto [out, err] = captured([&] {
+         std::srand(9);
+         TrainingDeltaBarDelta::train(first.get(), set.tin, set.tout, 30, 0.05f, 1.1f, 0.5f, 2, sign);
+         std::srand(9);
+         TrainingDeltaBarDelta::train(second.get(), set.tin, set.tout, 30, 0.05f, 1.1f, 0.5f, 2, sign);
+      });
+      EXPECT_EQ(countLines(out, "\t4\n"), 60);
+      EXPECT_LT(meanError(*first, set), start) << sign;
+      EXPECT_EQ(weightsOf(*first), weightsOf(*second));
+   }
+}
