@@ -83,6 +83,8 @@ class Rig {
 
 ObjectRef text(const std::string &s) { return ObjectRef(new String(s)); }
 ObjectRef integer(int v) { return ObjectRef(NetCType<int>::alloc(v)); }
+ObjectRef real(float v) { return ObjectRef(NetCType<float>::alloc(v)); }
+ObjectRef flag(bool v) { return ObjectRef(NetCType<bool>::alloc(v)); }
 
 const std::vector<std::vector<float>> trainIn{{0, 1, 2}, {1, 0, 2}, {2, 2, 0}, {1, 1, 1}};
 const std::vector<std::vector<float>> trainOut{{1, 0}, {0, 1}, {1, 1}, {0, 0}};
@@ -112,9 +114,12 @@ void expectRefused(F &&f, const std::string &message) {
 }  // namespace
 
 TEST(NNetToolbox, RegistrationAndDescriptors) {
-   EXPECT_EQ(toolboxTypes(), (std::vector<std::string>{"NNetExec", "NNetInit"}));
+   EXPECT_EQ(toolboxTypes(),
+             (std::vector<std::string>{"NNetExec", "NNetInit", "NNetSetCalc", "NNetSetChooseBest", "NNetSetInit",
+                                       "NNetSetTrainDBD", "NNetTrainDBD", "NNetTrainQProp", "NNetTrainSCG",
+                                       "NNetTrainWeightDBD"}));
    for (const char *type : {"FFLayer", "Vector<FFLayer>", "Vector<FFLayer*>", "Vector<RCPtr<FFLayer>>", "FFNet",
-                            "Vector<FFNet*>", "Vector<RCPtr<FFNet>>"})
+                            "Vector<FFNet*>", "Vector<RCPtr<FFNet>>", "NNetSet"})
       EXPECT_EQ(Object::newObject(type)->className(), type);
    UINodeRepository::Scan(std::vector<std::string>{NNET_TOOLBOX_DIR});
    EXPECT_EQ(checkNodeDescriptors(toolboxTypes()), std::vector<std::string>{});
@@ -148,35 +153,42 @@ TEST(NNetToolbox, InitRefusesMisfitTrainingSets) {
        "unknown activation function: relu");
 }
 
-// A document trains nothing yet: it builds a network from a saved training
-// set and runs it on every frame. Two runs print the same, and the printed
-// network reads back to the same text.
-TEST(NNetToolbox, DocumentRunsReproducibly) {
-   const std::filesystem::path dir = testing::TempDir() + "nnet_doc_" + std::to_string(getpid());
-   std::filesystem::create_directories(dir);
-   std::ofstream(dir / "in.txt") << print(patterns(trainIn)) << "\n";
-   std::ofstream(dir / "out.txt") << print(patterns(trainOut)) << "\n";
-   const std::string doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+namespace {
+
+// A document that builds a network from saved training data, passes it
+// through the optional trainer node (named "train") and runs it on every
+// training input, saving the outputs in dir/outputs.txt.
+std::string walkDocument(const std::filesystem::path &dir, const std::vector<std::vector<float>> &in,
+                         const std::vector<std::vector<float>> &out, const std::string &topo,
+                         const std::string &functions, int outputLength, const std::string &trainer = "") {
+   std::ofstream(dir / "in.txt") << print(patterns(in)) << "\n";
+   std::ofstream(dir / "out.txt") << print(patterns(out)) << "\n";
+   const std::string netSource = trainer.empty() ? "init" : "train";
+   std::string links = trainer.empty() ? "" : R"(
+    <Link id="7" from="init" output="OUTPUT" to="train" input="NNET"/>
+    <Link id="8" from="in" output="OUTPUT" to="train" input="TRAIN_IN"/>
+    <Link id="9" from="out" output="OUTPUT" to="train" input="TRAIN_OUT"/>)";
+   return R"(<?xml version="1.0" encoding="UTF-8"?>
 <Document version="1" category="" connectionPort="0">
   <Network name="MAIN" type="plain">
     <Node name="in" type="Load"><Parameter name="FILENAME" type="string" value=")" + (dir / "in.txt").string() + R"("/></Node>
     <Node name="out" type="Load"><Parameter name="FILENAME" type="string" value=")" + (dir / "out.txt").string() + R"("/></Node>
     <Node name="init" type="NNetInit">
-      <Parameter name="TOPO" type="string" value="&lt;Vector&lt;int&gt; 3 4 2 &gt;"/>
-      <Parameter name="FUNCTIONS" type="string" value="&lt;Vector&lt;string&gt; tansig lin&gt;"/>
+      <Parameter name="TOPO" type="string" value="&lt;Vector&lt;int&gt; )" + topo + R"( &gt;"/>
+      <Parameter name="FUNCTIONS" type="string" value="&lt;Vector&lt;string&gt; )" + functions + R"(&gt;"/>
       <Parameter name="RAND_SEED" type="int" value="42"/>
-    </Node>
+    </Node>)" + trainer + R"(
     <Node name="walk" type="walk"/>
     <Link id="1" from="in" output="OUTPUT" to="init" input="TRAIN_IN"/>
     <Link id="2" from="out" output="OUTPUT" to="init" input="TRAIN_OUT"/>
-    <Link id="3" from="init" output="OUTPUT" to="walk" input="NNET"/>
-    <Link id="4" from="in" output="OUTPUT" to="walk" input="FRAMES"/>
-    <NetTerminal kind="output" node="init" terminal="OUTPUT" name="NET"/>
+    <Link id="3" from=")" + netSource + R"(" output="OUTPUT" to="walk" input="NNET"/>
+    <Link id="4" from="in" output="OUTPUT" to="walk" input="FRAMES"/>)" + links + R"(
+    <NetTerminal kind="output" node=")" + netSource + R"(" terminal="OUTPUT" name="NET"/>
     <NetTerminal kind="output" node="walk" terminal="OUT" name="OUT"/>
   </Network>
   <Network name="walk" type="iterator">
     <Node name="frames" type="Sequence"/>
-    <Node name="exec" type="NNetExec"><Parameter name="OUTPUTLENGTH" type="int" value="2"/></Node>
+    <Node name="exec" type="NNetExec"><Parameter name="OUTPUTLENGTH" type="int" value=")" + std::to_string(outputLength) + R"("/></Node>
     <Node name="save" type="Save"><Parameter name="FILENAME" type="string" value=")" + (dir / "outputs.txt").string() + R"("/></Node>
     <Link id="5" from="frames" output="OUTPUT" to="exec" input="INPUT"/>
     <Link id="6" from="exec" output="OUTPUT" to="save" input="INPUT"/>
@@ -187,18 +199,32 @@ TEST(NNetToolbox, DocumentRunsReproducibly) {
   </Network>
 </Document>
 )";
-   std::ofstream(dir / "doc.n") << doc;
+}
 
-   auto run = [&] {
-      const std::string command = "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" NORVANE_TOOLBOX_ROOT " " QTVANE_PROGRAM
-                                  " " + (dir / "doc.n").string() + " 2>/dev/null";
-      std::string printed;
-      std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-      char buffer[4096];
-      for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) printed.append(buffer, n);
-      std::ifstream saved(dir / "outputs.txt");
-      return std::pair{printed, std::string(std::istreambuf_iterator<char>(saved), {})};
-   };
+// Runs a document with qtvane; answers what it printed on standard output
+// and the saved outputs.
+std::pair<std::string, std::string> runDocument(const std::filesystem::path &dir, const std::string &doc) {
+   std::ofstream(dir / "doc.n") << doc;
+   const std::string command = "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" NORVANE_TOOLBOX_ROOT " " QTVANE_PROGRAM
+                               " " + (dir / "doc.n").string() + " 2>/dev/null";
+   std::string printed;
+   std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+   char buffer[4096];
+   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) printed.append(buffer, n);
+   std::ifstream saved(dir / "outputs.txt");
+   return {printed, std::string(std::istreambuf_iterator<char>(saved), {})};
+}
+
+}  // namespace
+
+// A document without training builds a network from a saved training set
+// and runs it on every frame. Two runs print the same, and the printed
+// network reads back to the same text.
+TEST(NNetToolbox, DocumentRunsReproducibly) {
+   const std::filesystem::path dir = testing::TempDir() + "nnet_doc_" + std::to_string(getpid());
+   std::filesystem::create_directories(dir);
+   const std::string doc = walkDocument(dir, trainIn, trainOut, "3 4 2", "tansig lin", 2);
+   auto run = [&] { return runDocument(dir, doc); };
    const auto [first, firstOutputs] = run();
    const auto [second, secondOutputs] = run();
    EXPECT_EQ(first, second);
@@ -215,5 +241,206 @@ TEST(NNetToolbox, DocumentRunsReproducibly) {
    const std::string reordered =
        "<FFNet " + printedNet.substr(layers, end - layers) + printedNet.substr(8, layers - 8) + ">";
    EXPECT_EQ(print(parse(reordered)), printedNet);
+   std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+const std::vector<std::vector<float>> xorIn{{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+const std::vector<std::vector<float>> xorOut{{0}, {1}, {1}, {0}};
+
+ObjectRef xorNet() {
+   Rig rig("NNetInit",
+           {{"TOPO", text("<Vector<int> 2 4 1 >")},
+            {"FUNCTIONS", text("<Vector<string> tansig sigmoid>")},
+            {"RAND_SEED", integer(1)}},
+           {{"TRAIN_IN", patterns(xorIn)}, {"TRAIN_OUT", patterns(xorOut)}});
+   return rig.out();
+}
+
+// A training node of the given type on a network and data; the weights
+// input is added for the weighted trainer.
+ObjectRef train(const std::string &type, const ObjectRef &net, const std::vector<std::pair<std::string, ObjectRef>> &params,
+                const std::vector<std::vector<float>> &in = xorIn, const std::vector<std::vector<float>> &out = xorOut) {
+   std::vector<std::pair<std::string, ObjectRef>> inputs{
+       {"NNET", net}, {"TRAIN_IN", patterns(in)}, {"TRAIN_OUT", patterns(out)}};
+   if (type == "NNetTrainWeightDBD") inputs.push_back({"TRAIN_WEIGHT", patterns(std::vector<std::vector<float>>(out.size(), {1}))});
+   std::string ignored;
+   ObjectRef result;
+   testing::internal::CaptureStdout();
+   try {
+      result = Rig(type, params, inputs).out();
+   } catch (...) {
+      testing::internal::GetCapturedStdout();
+      throw;
+   }
+   testing::internal::GetCapturedStdout();
+   return result;
+}
+
+const char *const trainers[] = {"NNetTrainDBD", "NNetTrainWeightDBD", "NNetTrainQProp", "NNetTrainSCG"};
+
+}  // namespace
+
+// Every trainer passes on the very network it received; zero epochs change
+// nothing and a training run changes the weights in place.
+TEST(NNetToolbox, TrainersTrainInPlace) {
+   for (const char *type : trainers) {
+      SCOPED_TRACE(type);
+      ObjectRef net = xorNet();
+      const std::string before = print(net);
+      ObjectRef same = train(type, net, {{"MAX_EPOCH", integer(type == std::string("NNetTrainSCG") ? 1 : 0)}});
+      EXPECT_EQ(same.get(), net.get());
+      EXPECT_EQ(print(net), before);
+      std::vector<std::pair<std::string, ObjectRef>> params{{"MAX_EPOCH", integer(5)}};
+      if (type != std::string("NNetTrainSCG")) params.push_back({"LEARN_RATE", real(0.1f)});
+      EXPECT_EQ(train(type, net, params).get(), net.get());
+      EXPECT_NE(print(net), before);
+   }
+}
+
+// Chunk mode trains on copies and gives the same weights as training in place.
+TEST(NNetToolbox, ChunkModeTrainsAlike) {
+   ObjectRef direct = xorNet(), chunk = xorNet();
+   train("NNetTrainDBD", direct, {{"MAX_EPOCH", integer(10)}, {"LEARN_RATE", real(0.1f)}});
+   train("NNetTrainDBD", chunk, {{"MAX_EPOCH", integer(10)}, {"LEARN_RATE", real(0.1f)}, {"ALLOC_CHUNK", flag(true)}});
+   EXPECT_EQ(print(direct), print(chunk));
+   expectRefused([&] { train("NNetTrainDBD", chunk, {{"ALLOC_CHUNK", flag(true)}}, {{0, 0, 5}, {0, 1}, {1, 0}, {1, 1}}); },
+                 "Vectors in buffers have different sizes");
+}
+
+// Misfit training sets are refused by every trainer before it trains.
+TEST(NNetToolbox, TrainersRefuseMisfitTrainingSets) {
+   struct Case {
+      std::vector<std::vector<float>> in, out;
+      const char *message;
+   } cases[] = {
+       {xorIn, {{0}, {1}, {1}}, "Input buffer sizes don't fit"},
+       {{}, {}, "The training set is empty"},
+       {{{0, 0}, {0}, {1, 0}, {1, 1}}, xorOut, "TRAIN_IN pattern 1 holds 1 values, the network needs 2"},
+       {xorIn, {{0}, {1}, {}, {0}}, "TRAIN_OUT pattern 2 holds 0 values, the network needs 1"},
+   };
+   for (const char *type : trainers)
+      for (const Case &c : cases) {
+         SCOPED_TRACE(std::string(type) + ": " + c.message);
+         ObjectRef net = xorNet();
+         const std::string before = print(net);
+         expectRefused([&] { train(type, net, {{"MAX_EPOCH", integer(3)}}, c.in, c.out); }, c.message);
+         EXPECT_EQ(print(net), before);
+      }
+   for (int sets : {0, -2})
+      expectRefused([&] { train("NNetTrainDBD", xorNet(), {{"NB_SETS", integer(sets)}}); }, "NB_SETS must be at least 1");
+}
+
+namespace {
+
+// Three one-pattern classes at input 0: each network's output there is its
+// output bias, set to the mean (the only) target of its class.
+const std::vector<std::vector<float>> setIn{{0}, {0}, {0}};
+const std::vector<std::vector<float>> setOut{{10}, {20}, {30}};
+
+ObjectRef setInit(const std::vector<std::vector<float>> &ids, int nbNets = 3) {
+   Rig rig("NNetSetInit",
+           {{"TOPO", text("<Vector<int> 1 1 >")},
+            {"FUNCTIONS", text("<Vector<string> lin>")},
+            {"NB_NETS", integer(nbNets)},
+            {"RAND_SEED", integer(3)}},
+           {{"TRAIN_IN", patterns(setIn)}, {"TRAIN_OUT", patterns(setOut)}, {"TRAIN_ID", patterns(ids)}});
+   return rig.out();
+}
+
+ObjectRef setCalc(const ObjectRef &set, float id, const std::vector<float> &input = {0}, int outputLength = 1) {
+   Rig rig("NNetSetCalc", {{"OUTPUTLENGTH", integer(outputLength)}},
+           {{"INPUT", floats(input)}, {"NNET", set}, {"ID", floats({id})}});
+   return rig.out();
+}
+
+float setOutput(const ObjectRef &set, float id) { return object_cast<Vector<float>>(setCalc(set, id))[0]; }
+
+}  // namespace
+
+// Training ids round to the nearest integer, run-time ids round down.
+TEST(NNetToolbox, SetSplitsByIdAndRunsTheChosenNetwork) {
+   ObjectRef set = setInit({{0.4f}, {0.6f}, {1.5f}});
+   for (int k = 0; k < 3; k++) EXPECT_EQ(setOutput(set, k + 0.9f), 10.0f * (k + 1)) << k;
+
+   // Printed and read back, the three networks are the same.
+   const std::string printed = print(set);
+   EXPECT_EQ(printed.rfind("<NNetSet \n<nets <Vector  <FFNet", 0), 0u) << printed;
+   ObjectRef back = parse(printed);
+   EXPECT_EQ(print(back), printed);
+   for (int k = 0; k < 3; k++) EXPECT_EQ(setOutput(back, k), 10.0f * (k + 1));
+
+   expectRefused([&] { setCalc(set, 3); }, "No network for class id 3");
+   expectRefused([&] { setCalc(set, -0.5f); }, "No network for class id -0.5");
+   expectRefused([&] { setCalc(set, 0, {0, 1}); }, "Input length mismatch");
+   expectRefused([&] { setCalc(set, 0, {0}, 2); }, "Output length mismatch");
+   expectRefused([&] { setInit({{0}, {1}, {3}}); }, "class id 3 outside 0..3-1");
+   expectRefused([&] { setInit({{0}, {1}}); }, "Input buffer sizes don't fit");
+}
+
+// Two identical sets merge into copies; training the merged set leaves its
+// sources as they were.
+TEST(NNetToolbox, ChooseBestCopiesAndTrainDBDTrainsInPlace) {
+   const std::vector<std::vector<float>> ids{{0}, {1}, {2}};
+   ObjectRef set = setInit(ids);
+   const std::string before = print(set);
+   auto choose = [&](const ObjectRef &net1, const ObjectRef &net2) {
+      return Rig("NNetSetChooseBest", {},
+                 {{"TRAIN_IN", patterns(setIn)}, {"TRAIN_OUT", patterns(setOut)}, {"TRAIN_ID", patterns(ids)},
+                  {"NET1", net1}, {"NET2", net2}})
+          .out();
+   };
+   ObjectRef best = choose(set, set);
+   EXPECT_NE(best.get(), set.get());
+   EXPECT_EQ(print(best), before);
+
+   const std::vector<std::vector<float>> shifted{{1}, {1}, {1}};
+   testing::internal::CaptureStdout();
+   ObjectRef trained = Rig("NNetSetTrainDBD", {{"MAX_EPOCH", integer(5)}, {"LEARN_RATE", real(0.1f)}},
+                           {{"NNET", best}, {"TRAIN_IN", patterns(shifted)}, {"TRAIN_OUT", patterns(setOut)},
+                            {"TRAIN_ID", patterns(ids)}})
+                           .out();
+   testing::internal::GetCapturedStdout();
+   EXPECT_EQ(trained.get(), best.get());
+   EXPECT_NE(print(best), before);
+   EXPECT_EQ(print(set), before);
+
+   // A second set with fewer networks than the first is refused.
+   expectRefused([&] { choose(set, setInit({{0}, {1}, {1}}, 2)); }, "the second set holds 2 networks, the first 3");
+}
+
+// Sign-mode delta-bar-delta and scaled conjugate gradient learn XOR in a
+// document: the saved outputs of the trained network are close to the targets.
+TEST(NNetToolbox, DocumentsLearnXor) {
+   const std::filesystem::path dir = testing::TempDir() + "nnet_xor_" + std::to_string(getpid());
+   std::filesystem::create_directories(dir);
+   const std::string trainers[] = {
+       R"(
+    <Node name="train" type="NNetTrainDBD">
+      <Parameter name="MAX_EPOCH" type="int" value="400"/>
+      <Parameter name="LEARN_RATE" type="float" value="0.05"/>
+      <Parameter name="INCREASE" type="float" value="1.2"/>
+      <Parameter name="DECREASE" type="float" value="0.5"/>
+      <Parameter name="RPROP" type="bool" value="true"/>
+    </Node>)",
+       R"(
+    <Node name="train" type="NNetTrainSCG">
+      <Parameter name="MAX_EPOCH" type="int" value="400"/>
+    </Node>)"};
+   toolboxTypes();
+   for (const std::string &trainer : trainers) {
+      SCOPED_TRACE(trainer);
+      const auto [printed, outputs] = runDocument(dir, walkDocument(dir, xorIn, xorOut, "2 4 1", "tansig sigmoid", 1, trainer));
+      std::istringstream lines(outputs);
+      double error = 0;
+      std::size_t p = 0;
+      for (std::string line; std::getline(lines, line) && p < xorOut.size(); p++) {
+         const double y = object_cast<Vector<float>>(parse(line))[0];
+         error += (y - xorOut[p][0]) * (y - xorOut[p][0]);
+      }
+      ASSERT_EQ(p, xorOut.size()) << outputs;
+      EXPECT_LT(error / xorOut.size(), 0.01) << printed;
+   }
    std::filesystem::remove_all(dir);
 }

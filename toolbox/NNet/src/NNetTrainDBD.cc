@@ -1,0 +1,76 @@
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include "BufferedNode.h"
+#include "FFNet.h"
+#include "Training.h"
+#include "patterns.h"
+
+namespace NV {
+
+// Trains the network it receives with delta-bar-delta and passes it on.
+class NNetTrainDBD : public BufferedNode {
+   int outputID;
+   int netInputID;
+   int trainInID;
+   int trainOutID;
+   int maxEpoch;
+   float learnRate;
+   float increase;
+   float decrease;
+   int nbSets;
+   bool allocChunk;
+   bool rprop;
+
+ public:
+   NNetTrainDBD(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
+      outputID = addOutput("OUTPUT");
+      netInputID = addInput("NNET");
+      trainInID = addInput("TRAIN_IN");
+      trainOutID = addInput("TRAIN_OUT");
+      maxEpoch = optionalParameter(parameters, "MAX_EPOCH", 2000);
+      learnRate = optionalParameter(parameters, "LEARN_RATE", 1e-6f);
+      increase = optionalParameter(parameters, "INCREASE", 1.04f);
+      decrease = optionalParameter(parameters, "DECREASE", 0.6f);
+      nbSets = optionalParameter(parameters, "NB_SETS", 1);
+      allocChunk = optionalParameter(parameters, "ALLOC_CHUNK", false);
+      rprop = optionalParameter(parameters, "RPROP", false);
+      // Without a set per epoch every epoch would pass untrained.
+      if (nbSets < 1) throw new NodeException(this, "NB_SETS must be at least 1", __FILE__, __LINE__);
+   }
+
+   void calculate(int, int count, Buffer &out) override {
+      std::cerr << "getOutput in NNetTrainDBD\n";
+      ObjectRef trainIn = getInput(trainInID, count);
+      ObjectRef trainOut = getInput(trainOutID, count);
+      ObjectRef netValue = getInput(netInputID, count);
+      TrainingLists lists = trainingLists(this, netValue, trainIn, trainOut);
+      std::vector<float> chunk;
+      if (allocChunk) {
+         Vector<ObjectRef> &inputs = object_cast<Vector<ObjectRef>>(trainIn);
+         Vector<ObjectRef> &outputs = object_cast<Vector<ObjectRef>>(trainOut);
+         const std::size_t inLength = object_cast<Vector<float>>(inputs[0]).size();
+         const std::size_t outLength = object_cast<Vector<float>>(outputs[0]).size();
+         chunk.resize((inLength + outLength) * inputs.size());
+         for (std::size_t i = 0; i < inputs.size(); i++) {
+            const Vector<float> &in = object_cast<Vector<float>>(inputs[i]);
+            const Vector<float> &target = object_cast<Vector<float>>(outputs[i]);
+            if (in.size() != inLength || target.size() != outLength)
+               throw new NodeException(this, "Vectors in buffers have different sizes", __FILE__, __LINE__);
+            float *at = chunk.data() + (inLength + outLength) * i;
+            lists.tin[i] = std::copy(in.begin(), in.end(), at) - in.size();
+            lists.tout[i] = std::copy(target.begin(), target.end(), at + inLength) - target.size();
+         }
+      }
+      TrainingDeltaBarDelta::train(lists.net, lists.tin, lists.tout, maxEpoch, learnRate, increase, decrease, nbSets,
+                                   rprop);
+      out[count] = netValue;
+   }
+};
+
+static int dummy_initializer_forNNetTrainDBD =
+    Node::addFactory("NNetTrainDBD", new NodeFactory<NNetTrainDBD>("NNetTrainDBD")) +
+    Node::addXPM("NNetTrainDBD", nullptr);
+
+}  // namespace NV

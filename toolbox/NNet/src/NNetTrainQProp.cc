@@ -1,0 +1,47 @@
+#include <iostream>
+
+#include "BufferedNode.h"
+#include "FFNet.h"
+#include "Training.h"
+#include "patterns.h"
+
+namespace NV {
+
+// Trains the network it receives with QuickProp and passes it on.
+class NNetTrainQProp : public BufferedNode {
+   int outputID;
+   int netInputID;
+   int trainInID;
+   int trainOutID;
+   int maxEpoch;
+   float learnRate;
+
+ public:
+   NNetTrainQProp(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
+      outputID = addOutput("OUTPUT");
+      netInputID = addInput("NNET");
+      trainInID = addInput("TRAIN_IN");
+      trainOutID = addInput("TRAIN_OUT");
+      maxEpoch = optionalParameter(parameters, "MAX_EPOCH", 2000);
+      learnRate = optionalParameter(parameters, "LEARN_RATE", 1e-6f);
+      // Accepted for documents written for the other trainers; QuickProp has no use for them.
+      optionalParameter(parameters, "INCREASE", 1.04f);
+      optionalParameter(parameters, "DECREASE", 0.6f);
+   }
+
+   void calculate(int, int count, Buffer &out) override {
+      std::cerr << "getOutput in NNetTrainQProp\n";
+      ObjectRef trainIn = getInput(trainInID, count);
+      ObjectRef trainOut = getInput(trainOutID, count);
+      ObjectRef netValue = getInput(netInputID, count);
+      TrainingLists lists = trainingLists(this, netValue, trainIn, trainOut);
+      TrainingQProp::train(lists.net, lists.tin, lists.tout, maxEpoch, learnRate);
+      out[count] = netValue;
+   }
+};
+
+static int dummy_initializer_forNNetTrainQProp =
+    Node::addFactory("NNetTrainQProp", new NodeFactory<NNetTrainQProp>("NNetTrainQProp")) +
+    Node::addXPM("NNetTrainQProp", nullptr);
+
+}  // namespace NV
