@@ -2,26 +2,19 @@
 #define NV_FEATURE_MAP_H
 
 #include <istream>
-#include <memory>
 #include <ostream>
 #include <vector>
 
-#include "Object.h"
+#include "split_node.h"
 
 namespace NV {
 
 // One node of a binary regression tree from input frames to output frames,
 // grown so that each split leaves the output frames on its two sides least
 // scattered. Each leaf keeps one of its training output frames.
-class FeatureMap : public Object {
+class FeatureMap : public SplitNode<FeatureMap> {
    int inDimension = 0;
    int outDimension = 0;
-   bool terminal = true;
-   std::unique_ptr<FeatureMap> first;   // input element below the threshold
-   std::unique_ptr<FeatureMap> second;  // all others
-   float threshold = 0;
-   int splitDimension = 0;
-   int cellID = -1;
    std::vector<float> mapData;  // a leaf's output frame
 
  public:
@@ -31,12 +24,6 @@ class FeatureMap : public Object {
 
    int getInDimension() const { return inDimension; }
    int getOutDimension() const { return outDimension; }
-   bool isTerminal() const { return terminal; }
-   const FeatureMap *getFirst() const { return first.get(); }
-   const FeatureMap *getSecond() const { return second.get(); }
-   float getThreshold() const { return threshold; }
-   int getSplitDimension() const { return splitDimension; }
-   int getCellID() const { return cellID; }
    const std::vector<float> &getMapData() const { return mapData; }
 
    // Input frame i goes with output frame i; input frames hold inDimension
@@ -50,7 +37,6 @@ class FeatureMap : public Object {
 
    // input holds inDimension values, output receives outDimension.
    void calc(const float *input, float *output) const;
-   int setNumbering(int start);
 
    void printOn(std::ostream &out) const override;
    void readFrom(std::istream &in) override;

@@ -57,21 +57,6 @@ void Cell::recursiveSplit(const std::vector<Pattern> &list, int levels) {
    second->recursiveSplit(upper, levels - 1);
 }
 
-int Cell::setNumbering(int start) {
-   if (terminal) {
-      cellID = start;
-      return start + 1;
-   }
-   return second->setNumbering(first->setNumbering(start));
-}
-
-int Cell::belongs(const float *frame) const {
-   const Cell *cell = this;
-   while (!cell->terminal)
-      cell = cell->threshold > frame[cell->splitDimension] ? cell->first.get() : cell->second.get();
-   return cell->cellID;
-}
-
 void Cell::calcTemplate(const std::vector<float *> &frames, std::vector<int> &counts) const {
    for (const float *frame : frames) {
       const int id = belongs(frame);
@@ -84,18 +69,8 @@ void Cell::printOn(std::ostream &out) const {
    out << "<dimension " << dimension << ">" << std::endl;
    out << "<numberClasses " << numberClasses << ">" << std::endl;
    out << "<terminal " << (terminal ? 1 : 0) << ">" << std::endl;
-   if (terminal) {
-      out << "<cellID " << cellID << ">" << std::endl;
-   } else {
-      out << "<threshold " << threshold << ">" << std::endl;
-      out << "<splitDimension " << splitDimension << ">" << std::endl;
-      out << "<first ";
-      first->printOn(out);
-      out << ">" << std::endl;
-      out << "<second ";
-      second->printOn(out);
-      out << ">" << std::endl;
-   }
+   if (terminal) out << "<cellID " << cellID << ">" << std::endl;
+   else printSplit(out);
    out << ">" << std::endl;
 }
 
@@ -103,20 +78,10 @@ void Cell::readFrom(std::istream &in) {
    readFields(in, "Cell", [&](const std::string &key) {
       if (key == "dimension") in >> dimension;
       else if (key == "numberClasses") in >> numberClasses;
-      else if (key == "cellID") in >> cellID;
-      else if (key == "splitDimension") in >> splitDimension;
-      else if (key == "terminal") in >> terminal;
-      else if (key == "threshold") in >> threshold;
-      else if (key == "first" || key == "second") {
-         auto child = std::make_unique<Cell>();
-         in >> *child;
-         (key == "first" ? first : second) = std::move(child);
-      } else return false;
+      else return readSplitField(in, key);
       return true;
    });
-   if (!terminal)
-      checkSplit("Cell", first.get(), second.get(), splitDimension, dimension,
-                 [this](const Cell &child) { return child.dimension == dimension; });
+   checkSplit("Cell", dimension, [this](const Cell &child) { return child.dimension == dimension; });
 }
 
 std::istream &operator>>(std::istream &in, Cell &cell) { return readTyped(in, cell, "Cell"); }

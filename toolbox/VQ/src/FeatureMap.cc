@@ -98,18 +98,8 @@ void FeatureMap::chooseLeafFrame(const std::vector<float *> &inFrames, const std
 }
 
 void FeatureMap::calc(const float *input, float *output) const {
-   const FeatureMap *node = this;
-   while (!node->terminal)
-      node = node->threshold > input[node->splitDimension] ? node->first.get() : node->second.get();
-   std::copy(node->mapData.begin(), node->mapData.begin() + outDimension, output);
-}
-
-int FeatureMap::setNumbering(int start) {
-   if (terminal) {
-      cellID = start;
-      return start + 1;
-   }
-   return second->setNumbering(first->setNumbering(start));
+   const std::vector<float> &data = leafOf(input).mapData;
+   std::copy(data.begin(), data.begin() + outDimension, output);
 }
 
 void FeatureMap::printOn(std::ostream &out) const {
@@ -121,14 +111,7 @@ void FeatureMap::printOn(std::ostream &out) const {
       out << "<cellID " << cellID << ">" << std::endl;
       out << "<mapData " << mapData << ">" << std::endl;
    } else {
-      out << "<threshold " << threshold << ">" << std::endl;
-      out << "<splitDimension " << splitDimension << ">" << std::endl;
-      out << "<first ";
-      first->printOn(out);
-      out << ">" << std::endl;
-      out << "<second ";
-      second->printOn(out);
-      out << ">" << std::endl;
+      printSplit(out);
    }
    out << ">" << std::endl;
 }
@@ -137,25 +120,14 @@ void FeatureMap::readFrom(std::istream &in) {
    readFields(in, "FeatureMap", [&](const std::string &key) {
       if (key == "inDimension") in >> inDimension;
       else if (key == "outDimension") in >> outDimension;
-      else if (key == "cellID") in >> cellID;
-      else if (key == "splitDimension") in >> splitDimension;
-      else if (key == "terminal") in >> terminal;
-      else if (key == "threshold") in >> threshold;
       else if (key == "mapData") in >> mapData;
-      else if (key == "first" || key == "second") {
-         auto child = std::make_unique<FeatureMap>();
-         in >> *child;
-         (key == "first" ? first : second) = std::move(child);
-      } else return false;
+      else return readSplitField(in, key);
       return true;
    });
    if (outDimension < 0) throw new ParsingException("FeatureMap::readFrom : negative outDimension");
-   if (terminal) {
-      if (mapData.size() < static_cast<std::size_t>(outDimension))
-         throw new ParsingException("FeatureMap::readFrom : mapData shorter than outDimension");
-      return;
-   }
-   checkSplit("FeatureMap", first.get(), second.get(), splitDimension, inDimension, [this](const FeatureMap &child) {
+   if (terminal && mapData.size() < static_cast<std::size_t>(outDimension))
+      throw new ParsingException("FeatureMap::readFrom : mapData shorter than outDimension");
+   checkSplit("FeatureMap", inDimension, [this](const FeatureMap &child) {
       return child.inDimension == inDimension && child.outDimension == outDimension;
    });
 }

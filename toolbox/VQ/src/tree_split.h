@@ -1,17 +1,13 @@
 #ifndef NV_VQ_TREE_SPLIT_H
 #define NV_VQ_TREE_SPLIT_H
 
-// What the decision trees share: the median of one element as the threshold
-// of a split, the choice of the best-scoring element, and the checks on a
-// split read from text.
+// What the decision trees share when they grow: the median of one element as
+// the threshold of a split, and the choice of the best-scoring element.
 
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <string>
 #include <vector>
-
-#include "BaseException.h"
 
 namespace NV {
 
@@ -58,20 +54,6 @@ class SplitChoice {
       return tie;
    }
 };
-
-// Refuses an internal node read from text that a frame could not be walked
-// through: both children, an element within dimension, and children alike
-// to their parent (alike(child)).
-template <class Tree, class Alike>
-void checkSplit(const std::string &className, const Tree *first, const Tree *second, int splitDimension,
-                int dimension, Alike alike) {
-   if (!first || !second)
-      throw new ParsingException(className + "::readFrom : internal node without both children");
-   if (splitDimension < 0 || splitDimension >= dimension)
-      throw new ParsingException(className + "::readFrom : splitDimension outside the dimension");
-   if (!alike(*first) || !alike(*second))
-      throw new ParsingException(className + "::readFrom : children of other dimensions");
-}
 
 }  // namespace NV
 
