@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "Object.h"
+#include "ObjectParser.h"
 
 namespace NV {
 
@@ -68,6 +68,8 @@ class SplitNode : public Object {
       else if (key == "splitDimension") in >> splitDimension;
       else if (key == "cellID") in >> cellID;
       else if (key == "first" || key == "second") {
+         // Nested children recurse: bound the depth a text may ask for.
+         ReadDepthGuard guard;
          auto child = std::make_unique<Tree>();
          in >> *child;
          (key == "first" ? first : second) = std::move(child);

@@ -185,4 +185,8 @@ TEST(Cell, RefusesTextsItCouldNotWalk) {
         "Cell::readFrom : children of other dimensions"},
    };
    for (const auto &[text, message] : cases) EXPECT_EQ(thrownMessage([&] { parse(text); }), message) << text;
+
+   std::string deep;
+   for (int i = 0; i < 100000; i++) deep += "<Cell <first ";
+   EXPECT_EQ(thrownMessage([&] { parse(deep); }), "Objects nested too deeply");
 }
