@@ -28,10 +28,7 @@ class KMeans : public VQ {
    int getClassID(const float *x, float *d) const override;
    virtual void calcDist(const float *x, float *out) const;
 
-   // Why the model cannot be applied to vectors of `length` floats (no means,
-   // a codeword of another length), or empty when it can. Models read from
-   // text are not checked otherwise.
-   virtual std::string fault() const;
+   std::string fault() const override;
 
    const std::vector<float> &operator[](int i) const { return means[i]; }
 

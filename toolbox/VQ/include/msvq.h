@@ -32,7 +32,7 @@ class MSVQ : public VQ {
    int getClassID(const float *x, float *d) const override;
 
    // Empty when the model can be applied to vectors of `length` floats.
-   std::string fault() const;
+   std::string fault() const override;
 
    int nbStages() const { return static_cast<int>(stagesSizes.size()); }
    const KMeans &stage(int k) const { return stages[k]; }

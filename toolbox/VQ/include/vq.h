@@ -1,6 +1,8 @@
 #ifndef NV_VQ_H
 #define NV_VQ_H
 
+#include <string>
+
 #include "Object.h"
 
 namespace NV {
@@ -22,6 +24,10 @@ class VQ : public Object {
 
    virtual int nbClasses() const = 0;
    virtual int getClassID(const float *x, float *d) const = 0;
+   // Why the quantiser cannot be applied to vectors of `length` floats (no
+   // means, a codeword of another length), or empty when it can. Models read
+   // from text are not checked otherwise.
+   virtual std::string fault() const = 0;
 
    // Squared Euclidean distance (no square root).
    static float euclidian(const float *a, const float *b, int n);

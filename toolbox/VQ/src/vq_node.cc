@@ -19,6 +19,32 @@ void checkCodebookSize(Node &node, const std::string &name, int size, bool binar
                   __FILE__, __LINE__);
 }
 
+int levelsParameter(Node &node, const ParameterSet &params) {
+   const int levels = dereference_cast<int>(params.get("LEVELS"));
+   node.construct_assert(levels <= kMaxLevels,
+                         "LEVELS is " + std::to_string(levels) + ", above " + std::to_string(kMaxLevels), __FILE__,
+                         __LINE__);
+   return levels;
+}
+
+std::vector<float *> framePointers(Node &node, const Vector<ObjectRef> &list, std::size_t minLength,
+                                   const std::string &what) {
+   std::vector<float *> data;
+   data.reserve(list.size());
+   for (const ObjectRef &frameRef : list) {
+      Vector<float> &frame = object_cast<Vector<float>>(frameRef);
+      node.rt_assert(frame.size() >= minLength,
+                     "A frame of " + what + " is shorter than " + std::to_string(minLength), __FILE__, __LINE__);
+      data.push_back(frame.data());
+   }
+   return data;
+}
+
+std::size_t firstFrameLength(Node &node, const Vector<ObjectRef> &list, const std::string &what) {
+   node.rt_assert(!list.empty(), what + " holds no frame", __FILE__, __LINE__);
+   return object_cast<Vector<float>>(list[0]).size();
+}
+
 bool binaryParameter(const ParameterSet &params) {
    return params.exist("BINARY") ? dereference_cast<bool>(params.get("BINARY")) : false;
 }

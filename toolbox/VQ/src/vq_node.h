@@ -21,6 +21,21 @@ constexpr int kMaxVectorLength = 1 << 20;
 constexpr int kMaxMeans = 1 << 16;
 constexpr int kMaxDoublings = 16;
 
+// Deepest tree a training node grows: every level doubles the leaves, even
+// those that no frame reaches.
+constexpr int kMaxLevels = 20;
+
+// "LEVELS", refused above kMaxLevels.
+int levelsParameter(Node &node, const ParameterSet &params);
+
+// The first values of the float frames of list, each refused when shorter
+// than minLength; what names the list in the refusal.
+std::vector<float *> framePointers(Node &node, const Vector<ObjectRef> &list, std::size_t minLength,
+                                   const std::string &what);
+
+// The length of the first float frame of list, refused when list is empty.
+std::size_t firstFrameLength(Node &node, const Vector<ObjectRef> &list, const std::string &what);
+
 // An int parameter that sizes vectors, refused outside [minimum, kMaxVectorLength].
 int sizeParameter(Node &node, const ParameterSet &params, const std::string &name, int minimum);
 

@@ -92,10 +92,11 @@ inline DocumentRun runDocument(const std::string &body, const std::string &saveP
    return run;
 }
 
-// Runs a node of type that applies the codebook vqText to each of frames in
-// turn; answers the frames it made.
+// Runs a node of type that applies the model vqText (on its input modelInput)
+// to each of frames in turn (on frameInput); answers the frames it made.
 inline DocumentRun applyNode(const std::string &type, const std::vector<Param> &params, const std::string &vqText,
-                     const std::vector<std::vector<float>> &frames) {
+                     const std::vector<std::vector<float>> &frames, const std::string &frameInput = "INPUT",
+                     const std::string &modelInput = "VQ") {
    const std::string saved = scratchFile("vq.saved");
    const std::string body =
        "<Network name=\"MAIN\" type=\"plain\">" + constantNode("frames", frameList(frames)) +
@@ -109,25 +110,34 @@ inline DocumentRun applyNode(const std::string &type, const std::vector<Param> &
        "<Node name=\"seq\" type=\"Sequence\"/>"
        "<Node name=\"node\" type=\"" + type + "\">" + paramsXml(params) + "</Node>"
        "<Node name=\"save\" type=\"Save\">" + paramsXml({{"FILENAME", "string", saved}}) + "</Node>"
-       "<Link id=\"3\" from=\"seq\" output=\"OUTPUT\" to=\"node\" input=\"INPUT\"/>"
+       "<Link id=\"3\" from=\"seq\" output=\"OUTPUT\" to=\"node\" input=\"" + frameInput + "\"/>"
        "<Link id=\"4\" from=\"node\" output=\"OUTPUT\" to=\"save\" input=\"INPUT\"/>"
        "<NetTerminal kind=\"input\" node=\"seq\" terminal=\"INPUT\" name=\"FRAMES\"/>"
-       "<NetTerminal kind=\"input\" node=\"node\" terminal=\"VQ\" name=\"VQ\"/>"
+       "<NetTerminal kind=\"input\" node=\"node\" terminal=\"" + modelInput + "\" name=\"VQ\"/>"
        "<NetTerminal kind=\"output\" node=\"save\" terminal=\"OUTPUT\" name=\"OUTPUT\"/>"
        "<NetTerminal kind=\"condition\" node=\"seq\" terminal=\"NOT_END\" name=\"NOT_END\"/>"
        "</Network>";
    return runDocument(body, saved);
 }
 
-// Runs a training node of type on the list framesText; its model is printed
-// on standard output.
-inline DocumentRun trainNode(const std::string &type, const std::vector<Param> &params, const std::string &framesText) {
-   const std::string body = "<Network name=\"MAIN\" type=\"plain\">" + constantNode("frames", framesText) +
-                            "<Node name=\"node\" type=\"" + type + "\">" + paramsXml(params) + "</Node>"
-                            "<Link id=\"1\" from=\"frames\" output=\"VALUE\" to=\"node\" input=\"FRAMES\"/>"
-                            "<NetTerminal kind=\"output\" node=\"node\" terminal=\"OUTPUT\" name=\"OUTPUT\"/>"
-                            "</Network>";
+// Runs a training node of type with a constant on each of its inputs (name,
+// object text); its model is printed on standard output.
+inline DocumentRun trainNodeOn(const std::string &type, const std::vector<Param> &params,
+                               const std::vector<std::pair<std::string, std::string>> &inputs) {
+   std::string body = "<Network name=\"MAIN\" type=\"plain\">";
+   int link = 1;
+   for (const auto &[input, text] : inputs)
+      body += constantNode("in" + input, text) + "<Link id=\"" + std::to_string(link++) + "\" from=\"in" + input +
+              "\" output=\"VALUE\" to=\"node\" input=\"" + input + "\"/>";
+   body += "<Node name=\"node\" type=\"" + type + "\">" + paramsXml(params) + "</Node>"
+           "<NetTerminal kind=\"output\" node=\"node\" terminal=\"OUTPUT\" name=\"OUTPUT\"/>"
+           "</Network>";
    return runDocument(body);
+}
+
+// Runs a training node of type on the list framesText.
+inline DocumentRun trainNode(const std::string &type, const std::vector<Param> &params, const std::string &framesText) {
+   return trainNodeOn(type, params, {{"FRAMES", framesText}});
 }
 
 }  // namespace NV::test

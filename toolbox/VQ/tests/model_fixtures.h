@@ -1,6 +1,7 @@
 #ifndef NV_VQ_MODEL_FIXTURES_H
 #define NV_VQ_MODEL_FIXTURES_H
 
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,28 @@ T readModel(const std::string &text) {
    T model;
    in >> model;
    return model;
+}
+
+// Captures what f writes to std::cout (growth writes its leaves there).
+template <class F>
+std::string capturedStdout(F &&f) {
+   std::ostringstream text;
+   std::streambuf *saved = std::cout.rdbuf(text.rdbuf());
+   try {
+      f();
+   } catch (...) {
+      std::cout.rdbuf(saved);
+      throw;
+   }
+   std::cout.rdbuf(saved);
+   return text.str();
+}
+
+// How often word occurs in text.
+inline int occurrences(const std::string &text, const std::string &word) {
+   int n = 0;
+   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
+   return n;
 }
 
 inline std::vector<float> floatsOfVector(const Vector<float> &v) { return {v.begin(), v.end()}; }

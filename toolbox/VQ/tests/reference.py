@@ -4,6 +4,8 @@ lloyd FRAMES CODEBOOK DIM OUT: one Lloyd pass (nearest codeword by squared
   Euclidean distance, then the mean of each class) written to OUT.
 sklearn FRAMES DIM K: prints the mean squared distance of the frames to the
   codebook that scikit-learn's KMeans finds with K means.
+iris: prints the iris data that scikit-learn bundles, one frame a line:
+  the class, then the four measurements.
 """
 import sys
 
@@ -36,6 +38,11 @@ def main():
         frames = load(sys.argv[2], int(sys.argv[3]))
         km = KMeans(n_clusters=int(sys.argv[4]), n_init=10, random_state=0).fit(frames)
         print(km.inertia_ / len(frames))
+    elif mode == "iris":
+        from sklearn.datasets import load_iris
+        iris = load_iris()
+        for label, frame in zip(iris.target, iris.data):
+            print(label, *frame)
     else:
         raise SystemExit("unknown mode " + mode)
 

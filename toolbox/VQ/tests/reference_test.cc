@@ -1,5 +1,6 @@
-// Checks against independent computations: numpy for one Lloyd pass, and
-// scikit-learn's k-means for the quality of a trained codebook.
+// Checks against independent computations: numpy for one Lloyd pass,
+// scikit-learn's k-means for the quality of a trained codebook, and its iris
+// data for the leaves of a class-entropy tree.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,10 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Cell.h"
 #include "kmeans.h"
 #include "model_fixtures.h"
 #include "nvtest.h"
@@ -112,4 +116,34 @@ TEST(KMeansReference, DistortionWithinFivePercentOfScikitLearn) {
    capturedStderr([&] { vq.train(8, data.pointers, kDim, false); });
    const float ours = distortion(vq, data);
    EXPECT_LE(ours, 1.05f * theirs) << "ours " << ours << ", scikit-learn " << theirs;
+}
+
+TEST(CellReference, IrisLeavesLabelledByMajorityClassifyFourFifths) {
+   std::istringstream lines(python("iris"));
+   std::vector<int> labels;
+   std::vector<std::vector<float>> values;
+   for (int label; lines >> label;) {
+      std::vector<float> frame(4);
+      for (float &v : frame) lines >> v;
+      labels.push_back(label);
+      values.push_back(frame);
+   }
+   ASSERT_EQ(labels.size(), 150u);
+   Frames data(values);
+   std::vector<Cell::Pattern> patterns;
+   for (std::size_t i = 0; i < labels.size(); i++) patterns.emplace_back(labels[i], data.pointers[i]);
+   srand(1);
+   Cell tree(4, 3);
+   capturedStdout([&] { capturedStderr([&] { tree.recursiveSplit(patterns, 3); }); });
+   EXPECT_EQ(tree.setNumbering(0), 8);
+
+   std::vector<std::map<int, int>> votes(8);
+   for (const Cell::Pattern &p : patterns) votes[tree.belongs(p.second)][p.first]++;
+   int right = 0;
+   for (const auto &leaf : votes) {
+      int most = 0;
+      for (const auto &[label, n] : leaf) most = std::max(most, n);
+      right += most;
+   }
+   EXPECT_GE(right, 120) << right << " of 150";
 }

@@ -17,10 +17,11 @@ TEST(VQToolbox, RegistersItsNodeAndModelTypesWithDescriptors) {
    const std::vector<std::string> after = Node::nodeTypeNames();
    std::vector<std::string> added;
    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
-   EXPECT_EQ(added, (std::vector<std::string>{"MSVQTrain", "RBFTrain", "VQClass", "VQCloseness", "VQTrain",
+   EXPECT_EQ(added, (std::vector<std::string>{"CMCalc", "CMTrain", "FMapCalc", "FMapTrain", "MMIScore", "MMITrain",
+                                              "MSVQTrain", "RBFTrain", "VQClass", "VQCloseness", "VQTrain",
                                               "VQWeightMeans", "VQuantize", "VQuantizeDiff"}));
    for (const std::string &type : added) EXPECT_EQ(Node::getXPM(type), nullptr) << type;
-   for (const char *model : {"KMeans", "MSVQ", "RBF"}) EXPECT_EQ(Object::newObject(model)->className(), model);
+   for (const char *model : {"KMeans", "MSVQ", "RBF", "Cell", "CodebookMap", "FeatureMap"}) EXPECT_EQ(Object::newObject(model)->className(), model);
 
    UINodeRepository::Scan(std::vector<std::string>{VQ_TOOLBOX_DIR});
    EXPECT_EQ(checkNodeDescriptors(added), std::vector<std::string>{});
