@@ -57,7 +57,7 @@ TEST(QuantiserNodes, ApplyACodebookFrameByFrame) {
         "<KMeans <means <Vector <Vector 0 2 > <Vector 2 4 > > > <length 2> >", {{1, 1}, {1, 3}}, {{1, 3}, {1.5f, 3.5f}}},
    };
    for (const Case &c : cases) {
-      const DocumentRun run = applyNode(c.type, c.params, c.vq, c.in);
+      const DocumentRun run = applyNode(c.type, c.params, c.vq, c.in, "INPUT", "VQ");
       EXPECT_EQ(run.exitCode, 0) << c.type;
       const std::vector<std::vector<float>> got = savedFrames(run);
       ASSERT_EQ(got.size(), c.out.size()) << c.type << "\n" << run.err;
@@ -73,7 +73,7 @@ TEST(QuantiserNodes, ClosenessOfAnRbfUsesItsWeightedDistances) {
    const DocumentRun run = applyNode(
        "VQCloseness", {},
        "<RBF <means <Vector <Vector 0 > <Vector 3 > > > <covar <Vector <Vector 0.5 > <Vector 0.5 > > > <length 1> >",
-       {{1}});
+       {{1}}, "INPUT", "VQ");
    const std::vector<std::vector<float>> got = savedFrames(run);
    ASSERT_EQ(got.size(), 1u) << run.err;
    const double a = std::exp(-0.5), b = std::exp(-2.0);
@@ -83,7 +83,7 @@ TEST(QuantiserNodes, ClosenessOfAnRbfUsesItsWeightedDistances) {
 
 TEST(QuantiserNodes, MismatchedWeightsAreReportedAndCutToTheCommonSize) {
    const DocumentRun run = applyNode("VQWeightMeans", {{"OUTPUTLENGTH", "int", "2"}},
-                             "<KMeans <means <Vector <Vector 0 2 > <Vector 2 4 > > > <length 2> >", {{1, 1, 7}});
+                             "<KMeans <means <Vector <Vector 0 2 > <Vector 2 4 > > > <length 2> >", {{1, 1, 7}}, "INPUT", "VQ");
    EXPECT_NE(run.err.find("sizes don't match in KMeans::weightMeans\n3 2 2 2\n"), std::string::npos) << run.err;
    ASSERT_EQ(savedFrames(run), (std::vector<std::vector<float>>{{1, 3}}));
 }
@@ -116,7 +116,7 @@ TEST(QuantiserNodes, RefuseWhatTheyWouldReadPast) {
        {"VQuantize", {}, "<MSVQ >", {1}, "Cast error"},
    };
    for (const Case &c : cases) {
-      const DocumentRun run = applyNode(c.type, c.params, c.vq, {c.in});
+      const DocumentRun run = applyNode(c.type, c.params, c.vq, {c.in}, "INPUT", "VQ");
       EXPECT_EQ(run.exitCode, 1) << c.type;
       EXPECT_TRUE(run.saved.empty()) << c.type;
       EXPECT_NE(run.err.find(c.message), std::string::npos) << c.type << ": " << run.err;

@@ -1,8 +1,9 @@
-#ifndef NV_VQ_DOCUMENT_RIG_H
-#define NV_VQ_DOCUMENT_RIG_H
+#ifndef NV_DOCUMENT_RIG_H
+#define NV_DOCUMENT_RIG_H
 
-// Runs the toolbox's nodes the way users do: in a document run by qtvane
-// with the built plug-in on NORVANE_PATH.
+// Runs a toolbox's nodes the way users do: in a document run by qtvane with
+// the built plug-in on NORVANE_PATH. A test target using it defines
+// NORVANE_TEST_TOOLBOX_DIR (the plug-in's folder) and QTVANE_PATH.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -76,10 +77,10 @@ struct DocumentRun {
 };
 
 inline DocumentRun runDocument(const std::string &body, const std::string &savePath = "") {
-   const std::string doc = scratchFile("vq.n"), out = scratchFile("vq.out"), err = scratchFile("vq.err");
+   const std::string doc = scratchFile("doc.n"), out = scratchFile("doc.out"), err = scratchFile("doc.err");
    std::ofstream(doc) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document version=\"1\">" << body
                       << "</Document>\n";
-   const std::string command = "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" VQ_TOOLBOX_DIR " " QTVANE_PATH " " +
+   const std::string command = "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" NORVANE_TEST_TOOLBOX_DIR " " QTVANE_PATH " " +
                                doc + " >" + out + " 2>" + err;
    const int status = std::system(command.c_str());
    DocumentRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileContents(out), fileContents(err), {}};
@@ -92,18 +93,18 @@ inline DocumentRun runDocument(const std::string &body, const std::string &saveP
    return run;
 }
 
-// Runs a node of type that applies the model vqText (on its input modelInput)
+// Runs a node of type that applies the model modelText (on its input modelInput)
 // to each of frames in turn (on frameInput); answers the frames it made.
-inline DocumentRun applyNode(const std::string &type, const std::vector<Param> &params, const std::string &vqText,
-                     const std::vector<std::vector<float>> &frames, const std::string &frameInput = "INPUT",
-                     const std::string &modelInput = "VQ") {
-   const std::string saved = scratchFile("vq.saved");
+inline DocumentRun applyNode(const std::string &type, const std::vector<Param> &params, const std::string &modelText,
+                     const std::vector<std::vector<float>> &frames, const std::string &frameInput,
+                             const std::string &modelInput) {
+   const std::string saved = scratchFile("doc.saved");
    const std::string body =
        "<Network name=\"MAIN\" type=\"plain\">" + constantNode("frames", frameList(frames)) +
-       constantNode("vq", vqText) +
+       constantNode("model", modelText) +
        "<Node name=\"loop\" type=\"loop\"/>"
        "<Link id=\"1\" from=\"frames\" output=\"VALUE\" to=\"loop\" input=\"FRAMES\"/>"
-       "<Link id=\"2\" from=\"vq\" output=\"VALUE\" to=\"loop\" input=\"VQ\"/>"
+       "<Link id=\"2\" from=\"model\" output=\"VALUE\" to=\"loop\" input=\"MODEL\"/>"
        "<NetTerminal kind=\"output\" node=\"loop\" terminal=\"OUTPUT\" name=\"OUTPUT\"/>"
        "</Network>"
        "<Network name=\"loop\" type=\"iterator\">"
@@ -113,7 +114,7 @@ inline DocumentRun applyNode(const std::string &type, const std::vector<Param> &
        "<Link id=\"3\" from=\"seq\" output=\"OUTPUT\" to=\"node\" input=\"" + frameInput + "\"/>"
        "<Link id=\"4\" from=\"node\" output=\"OUTPUT\" to=\"save\" input=\"INPUT\"/>"
        "<NetTerminal kind=\"input\" node=\"seq\" terminal=\"INPUT\" name=\"FRAMES\"/>"
-       "<NetTerminal kind=\"input\" node=\"node\" terminal=\"" + modelInput + "\" name=\"VQ\"/>"
+       "<NetTerminal kind=\"input\" node=\"node\" terminal=\"" + modelInput + "\" name=\"MODEL\"/>"
        "<NetTerminal kind=\"output\" node=\"save\" terminal=\"OUTPUT\" name=\"OUTPUT\"/>"
        "<NetTerminal kind=\"condition\" node=\"seq\" terminal=\"NOT_END\" name=\"NOT_END\"/>"
        "</Network>";
