@@ -1,5 +1,5 @@
-#ifndef NV_VQ_TEXT_FORM_H
-#define NV_VQ_TEXT_FORM_H
+#ifndef NV_TEXT_FORM_H
+#define NV_TEXT_FORM_H
 
 #include <istream>
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace NV {
 
-// Reads the "<key value>" items of a model's text form up to its closing ">".
+// The toolboxes' models share one text form. Reads the "<key value>" items of a model's text form up to its closing ">".
 // readValue(key) reads the value of a known key and answers false for an
 // unknown one.
 template <class F>
