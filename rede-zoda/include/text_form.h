@@ -8,9 +8,9 @@
 
 namespace NV {
 
-// The toolboxes' models share one text form. Reads the "<key value>" items of a model's text form up to its closing ">".
-// readValue(key) reads the value of a known key and answers false for an
-// unknown one.
+// The toolboxes' models share one text form: "<key value>" items up to a
+// closing ">". readValue(key) reads the value of a known key and answers
+// false for an unknown one.
 template <class F>
 void readFields(std::istream &in, const std::string &className, F readValue) {
    while (true) {
