@@ -127,6 +127,9 @@ class Node : public Object {
    static char **getXPM(const std::string &typeName);
    // Every registered node type name, in name order.
    static std::vector<std::string> nodeTypeNames();
+   // The same names in the order their factories were accepted: a toolbox's
+   // types follow the link order of its sources.
+   static std::vector<std::string> nodeTypesInRegistrationOrder();
 };
 
 // Adds a NodeException for node to e and answers the chain to throw on. Both

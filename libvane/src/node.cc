@@ -12,6 +12,7 @@ namespace {
 struct NodeTypes {
    std::shared_mutex mutex;
    std::map<std::string, _NodeFactory *> factories;
+   std::vector<std::string> registrationOrder;
    std::map<std::string, char **> pictures;
 };
 
@@ -134,6 +135,7 @@ int Node::addFactory(const std::string &typeName, _NodeFactory *factory) {
       delete factory;
       return -1;
    }
+   types.registrationOrder.push_back(typeName);
    return 0;
 }
 
@@ -164,6 +166,12 @@ std::vector<std::string> Node::nodeTypeNames() {
    std::vector<std::string> names;
    for (const auto &entry : types.factories) names.push_back(entry.first);
    return names;
+}
+
+std::vector<std::string> Node::nodeTypesInRegistrationOrder() {
+   NodeTypes &types = nodeTypes();
+   std::shared_lock lock(types.mutex);
+   return types.registrationOrder;
 }
 
 }  // namespace NV

@@ -67,6 +67,13 @@ TEST(NodeRegistryTest, TypeNamesAndPictures) {
    std::vector<std::string> names = Node::nodeTypeNames();
    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
    EXPECT_NE(std::find(names.begin(), names.end(), "NodeTestListed"), names.end());
+   // A refused duplicate keeps its first place in the registration order.
+   ASSERT_EQ(Node::addFactory("NodeTestLater", new NodeFactory<Counter>("NodeTestLater")), 0);
+   EXPECT_EQ(Node::addFactory("NodeTestListed", new NodeFactory<Counter>("NodeTestListed")), -1);
+   const std::vector<std::string> order = Node::nodeTypesInRegistrationOrder();
+   ASSERT_GE(order.size(), 2u);
+   EXPECT_EQ(std::vector<std::string>(order.end() - 2, order.end()),
+             (std::vector<std::string>{"NodeTestListed", "NodeTestLater"}));
 
    static const char *row = "x";
    char *picture[] = {const_cast<char *>(row)};
