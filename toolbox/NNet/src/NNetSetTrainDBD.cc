@@ -1,36 +1,21 @@
 #include <iostream>
 
-#include "BufferedNode.h"
 #include "NNetSet.h"
-#include "patterns.h"
+#include "trainer_node.h"
 
 namespace NV {
 
 // Trains every network of the set it receives on its own class's patterns
 // and passes the set on.
-class NNetSetTrainDBD : public BufferedNode {
-   int trainInID;
-   int trainOutID;
+class NNetSetTrainDBD : public NNetTrainerNode {
    int trainIdID;
-   int outputID;
-   int netInputID;
-   int maxEpoch;
-   float learnRate;
-   float decrease;
-   float increase;
+   DeltaBarDeltaRates rates;
 
  public:
-   NNetSetTrainDBD(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
-      outputID = addOutput("OUTPUT");
-      netInputID = addInput("NNET");
-      trainInID = addInput("TRAIN_IN");
-      trainOutID = addInput("TRAIN_OUT");
-      trainIdID = addInput("TRAIN_ID");
-      maxEpoch = optionalParameter(parameters, "MAX_EPOCH", 200);
-      learnRate = optionalParameter(parameters, "LEARN_RATE", 1e-5f);
-      increase = optionalParameter(parameters, "INCREASE", 1.05f);
-      decrease = optionalParameter(parameters, "DECREASE", 0.7f);
-   }
+   NNetSetTrainDBD(std::string nodeName, const ParameterSet &params)
+       : NNetTrainerNode(std::move(nodeName), params, 200),
+         trainIdID(addInput("TRAIN_ID")),
+         rates(DeltaBarDeltaRates::read(parameters, {1e-5f, 1.05f, 0.7f})) {}
 
    void calculate(int, int count, Buffer &out) override {
       std::cerr << "getOutput in NNetSetTrainDBD\n";
@@ -48,7 +33,8 @@ class NNetSetTrainDBD : public BufferedNode {
       SetTrainingLists lists = setTrainingLists(this, trainIn, trainOut, trainId, nIn, nOut);
       std::cerr << "vectors filled\n";
       std::cerr << "training...\n";
-      set.trainDeltaBar(lists.id, lists.tin, lists.tout, maxEpoch, learnRate, increase, decrease);
+      set.trainDeltaBar(lists.id, lists.tin, lists.tout, maxEpoch, rates.learnRate, rates.increase,
+                        rates.decrease);
       out[count] = netValue;
    }
 };

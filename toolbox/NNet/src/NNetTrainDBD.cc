@@ -2,37 +2,23 @@
 #include <iostream>
 #include <vector>
 
-#include "BufferedNode.h"
 #include "FFNet.h"
 #include "Training.h"
-#include "patterns.h"
+#include "trainer_node.h"
 
 namespace NV {
 
 // Trains the network it receives with delta-bar-delta and passes it on.
-class NNetTrainDBD : public BufferedNode {
-   int outputID;
-   int netInputID;
-   int trainInID;
-   int trainOutID;
-   int maxEpoch;
-   float learnRate;
-   float increase;
-   float decrease;
+class NNetTrainDBD : public NNetTrainerNode {
+   DeltaBarDeltaRates rates;
    int nbSets;
    bool allocChunk;
    bool rprop;
 
  public:
-   NNetTrainDBD(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
-      outputID = addOutput("OUTPUT");
-      netInputID = addInput("NNET");
-      trainInID = addInput("TRAIN_IN");
-      trainOutID = addInput("TRAIN_OUT");
-      maxEpoch = optionalParameter(parameters, "MAX_EPOCH", 2000);
-      learnRate = optionalParameter(parameters, "LEARN_RATE", 1e-6f);
-      increase = optionalParameter(parameters, "INCREASE", 1.04f);
-      decrease = optionalParameter(parameters, "DECREASE", 0.6f);
+   NNetTrainDBD(std::string nodeName, const ParameterSet &params)
+       : NNetTrainerNode(std::move(nodeName), params, 2000),
+         rates(DeltaBarDeltaRates::read(parameters, {1e-6f, 1.04f, 0.6f})) {
       nbSets = optionalParameter(parameters, "NB_SETS", 1);
       allocChunk = optionalParameter(parameters, "ALLOC_CHUNK", false);
       rprop = optionalParameter(parameters, "RPROP", false);
@@ -63,7 +49,8 @@ class NNetTrainDBD : public BufferedNode {
             lists.tout[i] = std::copy(target.begin(), target.end(), at + inLength) - target.size();
          }
       }
-      TrainingDeltaBarDelta::train(lists.net, lists.tin, lists.tout, maxEpoch, learnRate, increase, decrease, nbSets,
+      TrainingDeltaBarDelta::train(lists.net, lists.tin, lists.tout, maxEpoch, rates.learnRate, rates.increase, rates.decrease,
+                                   nbSets,
                                    rprop);
       out[count] = netValue;
    }

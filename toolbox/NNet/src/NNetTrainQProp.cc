@@ -1,28 +1,18 @@
 #include <iostream>
 
-#include "BufferedNode.h"
 #include "FFNet.h"
 #include "Training.h"
-#include "patterns.h"
+#include "trainer_node.h"
 
 namespace NV {
 
 // Trains the network it receives with QuickProp and passes it on.
-class NNetTrainQProp : public BufferedNode {
-   int outputID;
-   int netInputID;
-   int trainInID;
-   int trainOutID;
-   int maxEpoch;
+class NNetTrainQProp : public NNetTrainerNode {
    float learnRate;
 
  public:
-   NNetTrainQProp(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
-      outputID = addOutput("OUTPUT");
-      netInputID = addInput("NNET");
-      trainInID = addInput("TRAIN_IN");
-      trainOutID = addInput("TRAIN_OUT");
-      maxEpoch = optionalParameter(parameters, "MAX_EPOCH", 2000);
+   NNetTrainQProp(std::string nodeName, const ParameterSet &params)
+       : NNetTrainerNode(std::move(nodeName), params, 2000) {
       learnRate = optionalParameter(parameters, "LEARN_RATE", 1e-6f);
       // Accepted for documents written for the other trainers; QuickProp has no use for them.
       optionalParameter(parameters, "INCREASE", 1.04f);

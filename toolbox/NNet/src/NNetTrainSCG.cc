@@ -1,29 +1,19 @@
 #include <iostream>
 
-#include "BufferedNode.h"
 #include "FFNet.h"
 #include "Training.h"
-#include "patterns.h"
+#include "trainer_node.h"
 
 namespace NV {
 
 // Trains the network it receives with scaled conjugate gradient and passes it on.
-class NNetTrainSCG : public BufferedNode {
-   int outputID;
-   int netInputID;
-   int trainInID;
-   int trainOutID;
-   int maxEpoch;
+class NNetTrainSCG : public NNetTrainerNode {
    float sigma;
    float lambda;
 
  public:
-   NNetTrainSCG(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
-      outputID = addOutput("OUTPUT");
-      netInputID = addInput("NNET");
-      trainInID = addInput("TRAIN_IN");
-      trainOutID = addInput("TRAIN_OUT");
-      maxEpoch = optionalParameter(parameters, "MAX_EPOCH", 2000);
+   NNetTrainSCG(std::string nodeName, const ParameterSet &params)
+       : NNetTrainerNode(std::move(nodeName), params, 2000) {
       sigma = optionalParameter(parameters, "SIGMA", 0.01f);
       lambda = optionalParameter(parameters, "LAMBDA", 1e-4f);
    }

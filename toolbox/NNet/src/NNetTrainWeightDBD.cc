@@ -1,36 +1,21 @@
 #include <iostream>
 
-#include "BufferedNode.h"
 #include "FFNet.h"
 #include "Training.h"
-#include "patterns.h"
+#include "trainer_node.h"
 
 namespace NV {
 
 // Trains the network it receives with weighted delta-bar-delta and passes it on.
-class NNetTrainWeightDBD : public BufferedNode {
-   int outputID;
-   int netInputID;
-   int trainInID;
-   int trainOutID;
+class NNetTrainWeightDBD : public NNetTrainerNode {
    int trainWeightID;
-   int maxEpoch;
-   float learnRate;
-   float increase;
-   float decrease;
+   DeltaBarDeltaRates rates;
 
  public:
-   NNetTrainWeightDBD(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
-      outputID = addOutput("OUTPUT");
-      netInputID = addInput("NNET");
-      trainInID = addInput("TRAIN_IN");
-      trainOutID = addInput("TRAIN_OUT");
-      trainWeightID = addInput("TRAIN_WEIGHT");
-      maxEpoch = optionalParameter(parameters, "MAX_EPOCH", 2000);
-      learnRate = optionalParameter(parameters, "LEARN_RATE", 1e-6f);
-      increase = optionalParameter(parameters, "INCREASE", 1.04f);
-      decrease = optionalParameter(parameters, "DECREASE", 0.6f);
-   }
+   NNetTrainWeightDBD(std::string nodeName, const ParameterSet &params)
+       : NNetTrainerNode(std::move(nodeName), params, 2000),
+         trainWeightID(addInput("TRAIN_WEIGHT")),
+         rates(DeltaBarDeltaRates::read(parameters, {1e-6f, 1.04f, 0.6f})) {}
 
    void calculate(int, int count, Buffer &out) override {
       std::cerr << "getOutput in NNetTrainWeightDBD\n";
@@ -39,8 +24,8 @@ class NNetTrainWeightDBD : public BufferedNode {
       ObjectRef trainWeight = getInput(trainWeightID, count);
       ObjectRef netValue = getInput(netInputID, count);
       TrainingLists lists = trainingLists(this, netValue, trainIn, trainOut, &trainWeight);
-      TrainingWeightDeltaBarDelta::train(lists.net, lists.tin, lists.tout, lists.tweight, maxEpoch, learnRate,
-                                         increase, decrease);
+      TrainingWeightDeltaBarDelta::train(lists.net, lists.tin, lists.tout, lists.tweight, maxEpoch,
+                                         rates.learnRate, rates.increase, rates.decrease);
       out[count] = netValue;
    }
 };
