@@ -29,17 +29,11 @@ void writeGaussians(std::ostream &out, const std::vector<RCPtr<Gaussian>> &gauss
 
 void readGaussians(std::istream &in, std::vector<RCPtr<Gaussian>> &gaussians) {
    if (!isValidType(in, "Vector", false)) return;
-   while (true) {
-      char ch = 0;
-      in >> ch;
-      if (in && ch == '>') return;
-      if (!in) throw new GeneralException("Error reading vector: '>' expected", __FILE__, __LINE__);
-      in.putback(ch);
+   readListElements(in, [&] {
       RCPtr<Gaussian> g;
       in >> g;
-      if (!in) throw new GeneralException("Error reading vector", __FILE__, __LINE__);
       gaussians.push_back(g);
-   }
+   });
 }
 
 // The index of the smallest distance(k): the first of equal values; a NaN
