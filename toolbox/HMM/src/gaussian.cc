@@ -76,6 +76,9 @@ void Gaussian::readFrom(std::istream &in) {
       }
       return Item::Read;
    });
+   // Writing, scoring and copying use both parts (or their IDs).
+   if ((!mean.get() && !using_meanID) || (!covariance.get() && !using_covarianceID))
+      throw new ParsingException("Gaussian::readFrom : mean or covariance missing");
 }
 
 std::istream &operator>>(std::istream &in, Gaussian &gauss) {

@@ -195,6 +195,7 @@ TEST(PartsText, RefusesBadTexts) {
        {"<Gaussian <weight 1> >", "Gaussian::readFrom : unknown argument: weight"},
        {"<Gaussian <mean <Vector 1 2> > >", "ObjectParser::isValidType : Parser expected type Mean and got Vector"},
        {"<Gaussian <mean 3 > >", "Gaussian::readFrom : Parse error trying to build mean"},
+       {"<Gaussian <dimension 2> <meanID 1> >", "Gaussian::readFrom : mean or covariance missing"},
        {"<Gaussian <covariance <Mean <dimension 0> > > >",
         "Something is wrong in RCPtr::operator=, this should not happen."},
    };
