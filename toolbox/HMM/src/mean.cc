@@ -38,7 +38,7 @@ void Mean::readFrom(std::istream &in) {
    readItems(in, "Mean", [&](const std::string &key) {
       if (key == "dimension") {
          readSize(in, dimension, "Mean", key);
-         resize(dimension);
+         if (in) resize(dimension);
       } else if (key == "mode") {
          in >> mode;
       } else if (key == "accum_count") {

@@ -186,6 +186,7 @@ TEST(PartsText, RefusesBadTexts) {
        {"<Mean <dimension -2> >", "Mean::readFrom : dimension out of range: -2"},
        {"<Mean <dimension 99999999999> >", "Mean::readFrom : dimension out of range: 99999999999"},
        {"<Mean <size 2> >", "Mean::readFrom : unknown argument: size"},
+       {"<Mean <dimension x> >", "Mean::readFrom : Parse error trying to build dimension"},
        {"<Mean <dimension 2> <data 1 x> >", "Mean::readFrom : Parse error trying to build data"},
        {"<Mean <dimension 1> <data 1 2> >", "Mean::readFrom : Parse error: '>' expected "},
        {"<DiagonalCovariance <data 1> >", "DiagonalCovariance::readFrom : dimension must be specified before data"},
