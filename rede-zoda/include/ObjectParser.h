@@ -80,24 +80,34 @@ std::ostream &operator<<(std::ostream &out, const V &list) {
    return out;
 }
 
-template <NumberList V>
-std::istream &operator>>(std::istream &in, V &list) {
-   if (!isValidType(in, "Vector", false)) return in;
+// The elements of a list text after its "<Vector": readElement reads one,
+// until the closing ">".
+template <class F>
+void readListElements(std::istream &in, F readElement) {
    while (true) {
       char ch = 0;
       in >> ch;
-      if (in && ch == '>') return in;
+      if (in && ch == '>') return;
       if (!in)
          throw new GeneralException("Error reading vector: '>' expected", __FILE__, __LINE__);
       in.putback(ch);
+      readElement();
+      if (!in) throw new GeneralException("Error reading vector", __FILE__, __LINE__);
+   }
+}
+
+template <NumberList V>
+std::istream &operator>>(std::istream &in, V &list) {
+   if (!isValidType(in, "Vector", false)) return in;
+   readListElements(in, [&] {
       typename V::value_type element{};
       if constexpr (std::is_arithmetic_v<typename V::value_type>)
          readNumber(in, element);
       else
          in >> element;
-      if (!in) throw new GeneralException("Error reading vector", __FILE__, __LINE__);
-      list.push_back(std::move(element));
-   }
+      if (in) list.push_back(std::move(element));
+   });
+   return in;
 }
 
 }  // namespace NV
