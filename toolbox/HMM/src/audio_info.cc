@@ -1,4 +1,4 @@
-#include "AudioInfo.h"
+#include "audio_info.h"
 
 #include "text_form.h"
 
