@@ -101,6 +101,7 @@ TEST(SharedSet, ReaderRefusesMalformedText) {
        // A count that disagrees with the list would let IDs point past it.
        {"<MeanSet <nb_means 3> >", "MeanSet::readFrom : Parse error trying to build nb_means"},
        {"<MeanSet <nb_means -1> >", "MeanSet::readFrom : Parse error trying to build nb_means"},
+       {"<MeanSet <nb_means 2147483647> >", "MeanSet::readFrom : Parse error trying to build nb_means"},
        {"<MeanSet <means <Vector <Mean <dimension 1> <data 0> > > > <nb_means 2> >",
         "MeanSet::readFrom : Parse error trying to build nb_means"},
        {"<MeanSet <means <Matrix > > >", "Parser expected type unknown and got Matrix"},
