@@ -1,0 +1,61 @@
+#include "Node.h"
+#include "NodeFactory.h"
+#include "frame_list.h"
+#include "gmm.h"
+#include "net_types.h"
+
+namespace NV {
+
+// Scores each frame against the mixture: the output is minus the best
+// Gaussian's distance, so larger is better. Only the latest frame is kept.
+class GMMScore : public Node {
+   int outputID;
+   int gmmID;
+   int framesID;
+   ObjectRef current;
+   int currentCount;
+
+ public:
+   GMMScore(std::string nodeName, const ParameterSet &params) : Node(std::move(nodeName), params), currentCount(-1) {
+      outputID = addOutput("OUTPUT");
+      gmmID = addInput("GMM");
+      framesID = addInput("FRAMES");
+   }
+
+   void initialize() override {
+      currentCount = -1;
+      Node::initialize();
+   }
+
+   void reset() override {
+      currentCount = -1;
+      Node::reset();
+   }
+
+   ObjectRef getOutput(int output_id, int count) override {
+      if (output_id != outputID) throw new NodeException(this, "GMMScore: Unknown output id", __FILE__, __LINE__);
+      if (count != currentCount) {
+         ObjectRef frameRef = getInput(framesID, count);
+         Vector<float> &frame = object_cast<Vector<float>>(frameRef);
+         ObjectRef gmmRef = getInput(gmmID, count);
+         const GMM &gmm = object_cast<GMM>(gmmRef);
+         const std::string fault = gmm.fault();
+         rt_assert(fault.empty(), fault, __FILE__, __LINE__);
+         checkFrameLength(*this, frame.size(), gmm.getDim());
+         const Score s = gmm.score(frame.data());
+         current = ObjectRef(NetCType<float>::alloc(-s.score));
+         currentCount = count;
+      }
+      return current;
+   }
+
+   void request(int, const ParameterSet &req) override {
+      inputs[gmmID].node->request(inputs[gmmID].outputID, req);
+      inputs[framesID].node->request(inputs[framesID].outputID, req);
+   }
+};
+
+static int dummy_initializer_forGMMScore =
+    Node::addFactory("GMMScore", new NodeFactory<GMMScore>("GMMScore")) + Node::addXPM("GMMScore", nullptr);
+
+}  // namespace NV

@@ -1,0 +1,58 @@
+#include <iostream>
+
+#include "BufferedNode.h"
+#include "NodeFactory.h"
+#include "frame_list.h"
+#include "gmm.h"
+
+namespace NV {
+
+namespace {
+
+// Every level doubles the mixture.
+constexpr int maxSplitLevels = 16;
+
+}  // namespace
+
+// Grows a mixture from one Gaussian by SPLIT_LEVELS binary splits, each
+// followed by k-means passes.
+class GMMTrain : public BufferedNode {
+   int outputID;
+   int framesID;
+   int splitLevels;
+
+ public:
+   GMMTrain(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
+      outputID = addOutput("OUTPUT");
+      framesID = addInput("FRAMES");
+      splitLevels = dereference_cast<int>(parameters.get("SPLIT_LEVELS"));
+      construct_assert(splitLevels <= maxSplitLevels,
+                       "SPLIT_LEVELS is " + std::to_string(splitLevels) + ", above " +
+                           std::to_string(maxSplitLevels),
+                       __FILE__, __LINE__);
+   }
+
+   void calculate(int, int count, Buffer &out) override {
+      ObjectRef listRef = getInput(framesID, count);
+      const Vector<ObjectRef> &list = object_cast<Vector<ObjectRef>>(listRef);
+      rt_assert(!list.empty(), "GMMTrain: FRAMES holds no frame", __FILE__, __LINE__);
+      const std::size_t dimension = object_cast<Vector<float>>(list[0]).size();
+      const std::vector<float *> frames = framePointers(*this, list, dimension);
+
+      RCPtr<GMM> gmm(new GMM(1, dimension, NewDiagonalCovariance));
+      gmm->init(frames);
+      gmm->to_real();
+      for (int level = 0; level < splitLevels; level++) {
+         gmm->binary_split();
+         gmm->kmeans1(frames, 20);
+         std::cerr << "*******  " << level << "  *******" << std::endl;
+      }
+      gmm->kmeans1(frames, 20);
+      out[count] = gmm;
+   }
+};
+
+static int dummy_initializer_forGMMTrain =
+    Node::addFactory("GMMTrain", new NodeFactory<GMMTrain>("GMMTrain")) + Node::addXPM("GMMTrain", nullptr);
+
+}  // namespace NV

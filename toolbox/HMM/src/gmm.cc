@@ -1,0 +1,312 @@
+#include "gmm.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+
+#include "item_reader.h"
+#include "text_form.h"
+
+namespace NV {
+
+namespace {
+
+// Relevance factor of MAP adaptation, in frames.
+constexpr float mapRelevance = 15.0f;
+
+// Longest Gaussian list a text may announce.
+constexpr long long maxGaussians = 1 << 24;
+
+void refuse(const std::string &message) { throw new GeneralException(message, __FILE__, __LINE__); }
+
+// The Gaussian list: "<Vector " then each Gaussian's text, then " > ".
+void writeGaussians(std::ostream &out, const std::vector<RCPtr<Gaussian>> &gaussians) {
+   out << "<Vector ";
+   for (const RCPtr<Gaussian> &g : gaussians) out << " " << *g;
+   out << " > ";
+}
+
+void readGaussians(std::istream &in, std::vector<RCPtr<Gaussian>> &gaussians) {
+   if (!isValidType(in, "Vector", false)) return;
+   while (true) {
+      char ch = 0;
+      in >> ch;
+      if (in && ch == '>') return;
+      if (!in) throw new GeneralException("Error reading vector: '>' expected", __FILE__, __LINE__);
+      in.putback(ch);
+      RCPtr<Gaussian> g;
+      in >> g;
+      if (!in) throw new GeneralException("Error reading vector", __FILE__, __LINE__);
+      gaussians.push_back(g);
+   }
+}
+
+// The index of the smallest distance(k): the first of equal values; a NaN
+// never wins, and with none below the largest float the result is index 0.
+template <class F>
+Score best(unsigned n, float *frame, const GMM *gmm, F distance) {
+   Score s{std::numeric_limits<float>::max(), 0, frame, gmm};
+   for (unsigned k = 0; k < n; k++) {
+      const float d = distance(k);
+      if (s.score > d) {
+         s.score = d;
+         s.gaussian = static_cast<int>(k);
+      }
+   }
+   return s;
+}
+
+}  // namespace
+
+GMM::GMM(unsigned long n, unsigned long _dimensions, Covariance *(*factory)(int))
+    : apriori(n, 0.0f), nb_gaussians(n), mode(ACCUM), nb_frames_aligned(0), dimensions(_dimensions),
+      using_gaussianIDs(false) {
+   gaussians.reserve(n);
+   for (unsigned long k = 0; k < n; k++) gaussians.emplace_back(new Gaussian(_dimensions, factory));
+}
+
+Score GMM::score(float *frame) const {
+   return best(nb_gaussians, frame, this, [&](unsigned k) {
+      return static_cast<float>(gaussians[k]->mahalanobis(frame) - static_cast<double>(apriori[k]));
+   });
+}
+
+std::vector<Score> GMM::score(const std::vector<float *> &frames) const {
+   std::vector<Score> scores;
+   scores.reserve(frames.size());
+   for (float *frame : frames) scores.push_back(score(frame));
+   return scores;
+}
+
+Score GMM::minDistance(float *frame, Covariance *cov) const {
+   return best(nb_gaussians, frame, this,
+               [&](unsigned k) { return static_cast<float>(gaussians[k]->mahalanobis(frame, cov)); });
+}
+
+std::vector<Score> GMM::minDistance(const std::vector<float *> &frames) const {
+   RCPtr<DiagonalCovariance> pooled(new DiagonalCovariance(dimensions));
+   DiagonalCovariance &p = *pooled;
+   double total = 0;
+   for (unsigned k = 0; k < nb_gaussians; k++) {
+      const Gaussian &g = *gaussians[k];
+      const int n = g.get_accum_count();
+      Covariance &c = *g.getCovariance();
+      for (unsigned i = 0; i < dimensions; i++) p[i] += n / c[i];
+      total += n;
+   }
+   for (unsigned i = 0; i < dimensions; i++) p[i] = total / p[i];
+   p.setMode(Covariance::INVERSE);
+   std::vector<Score> scores;
+   scores.reserve(frames.size());
+   for (float *frame : frames) scores.push_back(minDistance(frame, &p));
+   return scores;
+}
+
+std::string GMM::fault() const {
+   if (gaussians.size() != nb_gaussians || apriori.size() != nb_gaussians)
+      return "The mixture's lists do not hold nb_gaussians entries";
+   for (const RCPtr<Gaussian> &g : gaussians)
+      if (!g->getMean() || !g->getCovariance()) return "A Gaussian of the mixture is in ID form";
+   return "";
+}
+
+void GMM::reset_to_accum_mode() {
+   nb_frames_aligned = 0;
+   for (unsigned k = 0; k < nb_gaussians; k++) {
+      gaussians[k]->reset_to_accum_mode();
+      apriori[k] = 0;
+   }
+   mode = ACCUM;
+}
+
+void GMM::accum_to_gaussian(unsigned long k, const float *frame) {
+   gaussians[k]->accum_frame(frame);
+   apriori[k] += 1;
+   nb_frames_aligned++;
+}
+
+void GMM::to_real() {
+   if (mode == REAL) return;
+   for (unsigned k = 0; k < nb_gaussians; k++) {
+      apriori[k] = std::log(apriori[k] / static_cast<float>(nb_frames_aligned));
+      gaussians[k]->to_real();
+   }
+   for (unsigned k = 0; k < nb_gaussians; k++)
+      if (!dynamic_cast<DiagonalCovariance *>(gaussians[k]->getCovariance()))
+         refuse("GMM::to_real : a covariance is not diagonal");
+   mode = REAL;
+}
+
+void GMM::init(const std::vector<float *> &frames) {
+   if (nb_gaussians == 0) refuse("GMM::init : the mixture has no Gaussians");
+   for (float *frame : frames) accum_to_gaussian(static_cast<unsigned>(rand()) % nb_gaussians, frame);
+   to_real();
+}
+
+void GMM::kmeans2(const std::vector<float *> &frames, GMM *reference) {
+   if (frames.empty()) refuse("GMM::kmeans2 : no frames");
+   if (nb_gaussians == 0) refuse("GMM::kmeans2 : the mixture has no Gaussians");
+   const std::vector<Score> nearest = reference->minDistance(frames);
+   for (const Score &s : nearest)
+      if (static_cast<unsigned>(s.gaussian) >= nb_gaussians)
+         refuse("GMM::kmeans2 : the reference has more Gaussians than the mixture");
+   reset_to_accum_mode();
+   for (std::size_t j = 0; j < frames.size(); j++) accum_to_gaussian(nearest[j].gaussian, frames[j]);
+   for (unsigned k = 0; k < nb_gaussians; k++)
+      if (gaussians[k]->get_accum_count() == 0)
+         accum_to_gaussian(k, frames[static_cast<unsigned>(rand()) % frames.size()]);
+   to_real();
+}
+
+void GMM::kmeans1(const std::vector<float *> &frames, int nb_iterations) {
+   for (int i = 0; i < nb_iterations; i++) kmeans2(frames, this);
+}
+
+void GMM::binary_split() {
+   const unsigned n = nb_gaussians;
+   nb_gaussians = 2 * n;
+   gaussians.resize(2 * n);
+   apriori.resize(2 * n, 0.0f);
+   for (unsigned k = 0; k < n; k++) {
+      gaussians[n + k] = new Gaussian(*gaussians[k]);
+      for (double &m : *gaussians[n + k]->getMean()) m = (1 + ((rand() % 100) - 49.5) * 0.0002) * m;
+   }
+}
+
+void GMM::split1() {
+   if (nb_gaussians == 0) refuse("GMM::split1 : the mixture has no Gaussians");
+   unsigned chosen = 0;
+   int most = gaussians[0]->get_accum_count();
+   for (unsigned k = 1; k < nb_gaussians; k++)
+      if (gaussians[k]->get_accum_count() > most) {
+         most = gaussians[k]->get_accum_count();
+         chosen = k;
+      }
+   gaussians.emplace_back(new Gaussian(*gaussians[chosen]));
+   apriori.push_back(0.0f);
+   for (double &m : *gaussians.back()->getMean()) m = 0.00001 * ((rand() % 100) - 49.5) + m;
+   nb_gaussians++;
+}
+
+void GMM::adaptMAP(const std::vector<float *> &frames, GMM *reference) {
+   const std::vector<Score> assigned = reference->score(frames);
+   std::vector<float> acc(dimensions);
+   for (unsigned k = 0; k < nb_gaussians; k++) {
+      std::fill(acc.begin(), acc.end(), 0.0f);
+      float c = 0;
+      for (std::size_t j = 0; j < frames.size(); j++) {
+         if (assigned[j].gaussian != static_cast<int>(k)) continue;
+         for (unsigned i = 0; i < dimensions; i++) acc[i] += frames[j][i];
+         c += 1;
+      }
+      if (c > 0)
+         for (float &a : acc) a /= c;
+      else
+         std::cerr << "no data for gaussian " << k << std::endl;
+      const float alpha = c / (mapRelevance + c);
+      Mean &mean = *gaussians[k]->getMean();
+      for (unsigned i = 0; i < dimensions; i++)
+         mean[i] = static_cast<double>(acc[i] * alpha) + mean[i] * static_cast<double>(1 - alpha);
+   }
+}
+
+void GMM::printOn(std::ostream &out) const {
+   out << "<GMM " << std::endl;
+   out << "<nb_gaussians " << nb_gaussians << ">" << std::endl;
+   out << "<mode " << mode << ">" << std::endl;
+   out << "<nb_frames_aligned " << nb_frames_aligned << ">" << std::endl;
+   out << "<dimensions " << dimensions << ">" << std::endl;
+   out << "<apriori " << apriori << ">" << std::endl;
+   if (using_gaussianIDs) {
+      out << "<gaussianIDs " << gaussianIDs;
+   } else {
+      out << "<gaussians ";
+      writeGaussians(out, gaussians);
+   }
+   out << ">" << std::endl;
+   out << ">\n";
+}
+
+void GMM::readFrom(std::istream &in) {
+   readFields(in, "GMM", [&](const std::string &key) {
+      if (key == "nb_gaussians") {
+         readSize(in, nb_gaussians, "GMM", key, maxGaussians);
+      } else if (key == "mode") {
+         in >> mode;
+      } else if (key == "nb_frames_aligned") {
+         in >> nb_frames_aligned;
+      } else if (key == "dimensions") {
+         readSize(in, dimensions, "GMM", key);
+      } else if (key == "apriori") {
+         in >> apriori;
+      } else if (key == "gaussians") {
+         readGaussians(in, gaussians);
+         using_gaussianIDs = false;
+      } else if (key == "gaussianIDs") {
+         in >> gaussianIDs;
+         using_gaussianIDs = true;
+      } else {
+         return false;
+      }
+      return true;
+   });
+   // Scoring and training index the lists by nb_gaussians and the parts by
+   // dimensions: a text that disagrees with itself is refused here.
+   const std::size_t listed = using_gaussianIDs ? gaussianIDs.size() : gaussians.size();
+   if (apriori.size() != nb_gaussians || listed != nb_gaussians)
+      throw new ParsingException("GMM::readFrom : nb_gaussians does not match the lists");
+   for (const RCPtr<Gaussian> &g : gaussians) {
+      const Mean *mean = g->getMean();
+      const Covariance *cov = g->getCovariance();
+      if ((mean && (mean->getDimension() != static_cast<int>(dimensions))) || (cov && cov->size() != dimensions))
+         throw new ParsingException("GMM::readFrom : a Gaussian's dimension differs from the mixture's");
+   }
+}
+
+std::istream &operator>>(std::istream &in, GMM &gmm) {
+   if (isValidType(in, "GMM")) gmm.readFrom(in);
+   return in;
+}
+
+static int GMM_registered = Object::addObjectType<GMM>("GMM", new ObjectFactory<GMM>("GMM"));
+
+}  // namespace NV
+
+// Packing for fast diagonal scoring.
+#include <memory>
+
+#include "DiagGMM.h"
+
+namespace NV {
+
+DiagGMM *GMM::createDiagGMM() const {
+   const std::string why = fault();
+   if (!why.empty()) throw new GeneralException(why + " in GMM::createDiagGMM()", __FILE__, __LINE__);
+   // Owned until complete: a refused Gaussian leaves nothing behind.
+   std::unique_ptr<DiagGMM> packed(new DiagGMM);
+   const int dim = static_cast<int>(dimensions);
+   packed->allocate(dim, static_cast<int>(nb_gaussians));
+   for (unsigned k = 0; k < nb_gaussians; k++) {
+      const Gaussian &g = *gaussians[k];
+      const auto *cov = dynamic_cast<const DiagonalCovariance *>(g.getCovariance());
+      if (!cov) throw new GeneralException("Covariance not diagonal in GMM::createDiagGMM()", __FILE__, __LINE__);
+      const Mean &mean = *g.getMean();
+      if (mean.size() < dimensions || cov->size() < dimensions)
+         throw new GeneralException("A Gaussian is shorter than the mixture's dimensions in GMM::createDiagGMM()",
+                                    __FILE__, __LINE__);
+      auto &inverse = const_cast<DiagonalCovariance &>(*cov);
+      float *meanRow = packed->meanRow(k);
+      float *weightRow = packed->weightRow(k);
+      float c = 0.0f;
+      for (int i = 0; i < dim; i++) {
+         meanRow[i] = static_cast<float>(mean[i]);
+         weightRow[i] = -static_cast<float>(inverse[i]);
+         c = static_cast<float>(0.5 * std::log(inverse[i]) + c);
+      }
+      weightRow[dim] = apriori[k] + c;
+   }
+   return packed.release();
+}
+
+}  // namespace NV

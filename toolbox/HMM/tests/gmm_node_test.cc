@@ -1,0 +1,204 @@
+// The mixture nodes in documents run by the runner, and AdaptMAP and GMMScore
+// driven directly where object identity and pulls matter.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Network.h"
+#include "Vector.h"
+#include "document_rig.h"
+#include "gmm_fixtures.h"
+#include "net_types.h"
+
+using namespace NV;
+using namespace NV::test;
+
+namespace {
+
+constexpr int kDim = 12;
+
+// Frames around four well-apart centres.
+std::vector<std::vector<float>> clustered(int n, unsigned seed) {
+   std::mt19937 gen(seed);
+   std::normal_distribution<float> noise(0, 1);
+   std::vector<std::vector<float>> frames;
+   for (int i = 0; i < n; i++) {
+      std::vector<float> f(kDim);
+      for (int j = 0; j < kDim; j++) f[j] = 10.0f * ((i % 4) == (j % 4)) + noise(gen);
+      frames.push_back(f);
+   }
+   return frames;
+}
+
+std::string loadAndTrain(const std::string &framesFile, int levels) {
+   return "<Network name=\"MAIN\" type=\"plain\">"
+          "<Node name=\"load\" type=\"Load\">" + paramsXml({{"FILENAME", "string", framesFile}}) + "</Node>"
+          "<Node name=\"train\" type=\"GMMTrain\">" + paramsXml({{"SPLIT_LEVELS", "int", std::to_string(levels)}}) +
+          "</Node><Link id=\"1\" from=\"load\" output=\"OUTPUT\" to=\"train\" input=\"FRAMES\"/>"
+          "<NetTerminal kind=\"output\" node=\"train\" terminal=\"OUTPUT\" name=\"OUTPUT\"/></Network>";
+}
+
+// The value of "<key N>" in a printed mixture.
+long itemValue(const std::string &text, const std::string &key) {
+   const std::size_t at = text.find("<" + key + " ");
+   return at == std::string::npos ? -1 : std::stol(text.substr(at + key.size() + 2));
+}
+
+// The loaded plug-in; the engine keeps its factories, so it stays loaded.
+void loadToolbox() {
+   static void *handle = dlopen(MARKOV_TOOLBOX_DIR "/libmarkov.tlb", RTLD_NOW | RTLD_LOCAL);
+   ASSERT_NE(handle, nullptr) << dlerror();
+}
+
+ObjectRef floats(const std::vector<float> &values) {
+   Vector<float> *v = Vector<float>::alloc(values.size());
+   std::copy(values.begin(), values.end(), v->begin());
+   return ObjectRef(v);
+}
+
+// Gives the same value at every frame and counts the pulls.
+class Source : public Node {
+ public:
+   ObjectRef value;
+   int pulls = 0;
+   Source(std::string name, ObjectRef _value) : Node(std::move(name), ParameterSet()), value(std::move(_value)) {
+      addOutput("OUTPUT");
+   }
+   ObjectRef getOutput(int, int) override {
+      pulls++;
+      return value;
+   }
+};
+
+// One node of type fed by a Source per input; its output is terminal 0.
+struct Rig {
+   Network net{"MAIN", ParameterSet()};
+   std::vector<Source *> sources;
+
+   Rig(const std::string &type, const std::vector<std::pair<std::string, ObjectRef>> &inputs) {
+      net.addNode(type, "node", ParameterSet());
+      for (const auto &[input, value] : inputs) {
+         sources.push_back(new Source("source " + input, value));
+         net.addNode(sources.back());
+         net.connect("source " + input, "OUTPUT", "node", input);
+      }
+      net.declareOutput("OUTPUT", "node", "OUTPUT");
+      net.request(0, ParameterSet());
+      net.initialize();
+   }
+};
+
+const std::vector<Component> kPair = {{{0, 0}, {1, 1}, std::log(0.5)}, {{4, 0}, {4, 1}, std::log(0.5)}};
+
+// A mixture still in accumulate mode cannot score.
+const char *kAccumulating =
+    "<GMM <nb_gaussians 1> <dimensions 2> <apriori <Vector 0 > > <gaussians <Vector <Gaussian <mean <Mean "
+    "<dimension 2> <data 0 0> > > <covariance <DiagonalCovariance <dimension 2> <data 0 0> > > > > > >";
+
+}  // namespace
+
+TEST(GMMTrainNode, GrowsFourGaussiansThatReadBack) {
+   const std::string framesFile = scratchFile("frames.txt");
+   std::ofstream(framesFile) << frameList(clustered(1000, 3));
+   const DocumentRun run = runDocument(loadAndTrain(framesFile, 2));
+   std::filesystem::remove(framesFile);
+   ASSERT_EQ(run.exitCode, 0) << run.err;
+   EXPECT_NE(run.err.find("*******  0  *******\n*******  1  *******\n"), std::string::npos) << run.err;
+   const std::string text = run.out.substr(run.out.find("<GMM"));
+   EXPECT_EQ(itemValue(text, "nb_gaussians"), 4);
+   EXPECT_EQ(itemValue(text, "mode"), 0);
+   EXPECT_EQ(itemValue(text, "dimensions"), kDim);
+   EXPECT_EQ(itemValue(text, "nb_frames_aligned"), 1000);
+
+   // Read back by the generic reader, the mixture prints the same text.
+   loadToolbox();
+   std::string once = text.substr(0, text.rfind(">\n") + 2);
+   EXPECT_EQ(print(parse(once)), once);
+
+   // Saved, it serves another document.
+   const DocumentRun score = applyNode("GMMScore", {}, once, {{10, 0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0}}, "FRAMES", "GMM");
+   ASSERT_EQ(score.exitCode, 0) << score.err;
+   ASSERT_EQ(score.saved.size(), 1u);
+   EXPECT_TRUE(std::isfinite(numbersIn(score.saved[0]).at(0))) << score.saved[0];
+}
+
+TEST(GMMScoreNode, StreamsMinusTheBestScore) {
+   const std::vector<std::vector<float>> frames = {{3, 1}, {-3, 0}, {4, 0}};
+   const DocumentRun run = applyNode("GMMScore", {}, mixtureText(kPair), frames, "FRAMES", "GMM");
+   ASSERT_EQ(run.exitCode, 0) << run.err;
+   const double l4 = 0.5 * std::log(4.0), lw = std::log(0.5);
+   const double expected[] = {-(4 + 1 - l4 - lw), -(9 - lw), -(0 - l4 - lw)};
+   ASSERT_EQ(run.saved.size(), 3u);
+   for (int i = 0; i < 3; i++) EXPECT_NEAR(numbersIn(run.saved[i]).at(0), expected[i], 1e-5) << run.saved[i];
+
+   // A frame on the mean of a unit Gaussian of weight 1 scores minus zero.
+   const DocumentRun zero = applyNode("GMMScore", {}, mixtureText({{{1, 2}, {1, 1}, 0}}), {{1, 2}}, "FRAMES", "GMM");
+   ASSERT_EQ(zero.saved.size(), 1u);
+   EXPECT_EQ(zero.saved[0], "<float -0 >");
+}
+
+TEST(GMMScoreNode, KeepsOnlyTheLatestFrame) {
+   loadToolbox();
+   Rig rig("GMMScore", {{"GMM", parse(mixtureText(kPair))}, {"FRAMES", floats({3, 1})}});
+   ObjectRef first = rig.net.getOutput(0, 5);
+   EXPECT_EQ(rig.net.getOutput(0, 5).get(), first.get());
+   EXPECT_EQ(rig.sources[1]->pulls, 1);
+   rig.net.reset();
+   rig.net.getOutput(0, 5);
+   EXPECT_EQ(rig.sources[1]->pulls, 2);
+   rig.net.getOutput(0, 6);
+   EXPECT_EQ(rig.sources[0]->pulls, 3);
+}
+
+TEST(AdaptMAPNode, AdaptsTheVeryObjectItReceives) {
+   loadToolbox();
+   ObjectRef gmm = parse(mixtureText(kPair));
+   std::vector<std::vector<float>> values(15, {1, 0.5f});
+   ObjectRef list(new Vector<ObjectRef>);
+   for (const auto &v : values) object_cast<Vector<ObjectRef>>(list).push_back(floats(v));
+   Rig rig("AdaptMAP", {{"FRAMES", list}, {"GMM", gmm}});
+   std::string err;
+   ObjectRef out;
+   err = capturedStderr([&] { out = rig.net.getOutput(0, 0); });
+   EXPECT_EQ(out.get(), gmm.get());
+   EXPECT_EQ(err, "no data for gaussian 1\n");
+   // Fifteen frames at (1, 0.5) move mean 0 halfway.
+   EXPECT_NE(print(gmm).find("<data 0.5 0.25> >"), std::string::npos) << print(gmm);
+}
+
+TEST(AdaptMAPNode, RunsInADocument) {
+   const DocumentRun run = trainNodeOn("AdaptMAP", {}, {{"FRAMES", frameList({{1, 0.5f}, {1, 0.5f}, {5, 0}})},
+                                                        {"GMM", mixtureText(kPair)}});
+   ASSERT_EQ(run.exitCode, 0) << run.err;
+   // Two frames of 15 + 2 to Gaussian 0, one of 15 + 1 to Gaussian 1.
+   EXPECT_NE(run.out.find("<data 0.117647 0.0588235> >"), std::string::npos) << run.out;
+   EXPECT_NE(run.out.find("<data 4.0625 0> >"), std::string::npos) << run.out;
+}
+
+TEST(MixtureNodes, RefuseFramesThatDoNotFit) {
+   const std::string shortFrame = "A frame of 1 values is shorter than the model's 2";
+   const struct {
+      DocumentRun run;
+      std::string message;
+   } cases[] = {
+       {trainNode("GMMTrain", {{"SPLIT_LEVELS", "int", "1"}}, "<Vector<ObjectRef> >"),
+        "GMMTrain: FRAMES holds no frame"},
+       {trainNode("GMMTrain", {{"SPLIT_LEVELS", "int", "1"}}, frameList({{1, 2}, {3}})), shortFrame},
+       {trainNode("GMMTrain", {{"SPLIT_LEVELS", "int", "17"}}, frameList({{1, 2}})), "SPLIT_LEVELS is 17, above 16"},
+       {applyNode("GMMScore", {}, mixtureText(kPair), {{1}}, "FRAMES", "GMM"), shortFrame},
+       {trainNodeOn("AdaptMAP", {}, {{"FRAMES", frameList({{1}})}, {"GMM", mixtureText(kPair)}}), shortFrame},
+       {applyNode("GMMScore", {}, kAccumulating, {{1, 2}}, "FRAMES", "GMM"),
+        "DiagonalCovariance::mahalanobisDistance"},
+   };
+   for (const auto &c : cases) {
+      EXPECT_EQ(c.run.exitCode, 1) << c.message;
+      EXPECT_NE(c.run.err.find(c.message), std::string::npos) << c.run.err;
+   }
+}

@@ -1,0 +1,226 @@
+// The mixture: scoring, its mode cycle, its text form and training.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gmm.h"
+#include "gmm_fixtures.h"
+#include "nvtest.h"
+
+using namespace NV;
+using namespace NV::test;
+
+namespace {
+
+const double nan_ = std::numeric_limits<double>::quiet_NaN();
+
+// Two Gaussians of dimension 2 with unit inverse variances.
+RCPtr<GMM> twoUnit(double w0, double w1) {
+   return mixture({{{0, 0}, {1, 1}, w0}, {{4, 0}, {1, 1}, w1}});
+}
+
+}  // namespace
+
+TEST(GMMScore, BestGaussianWithWeights) {
+   RCPtr<GMM> gmm = mixture({{{0, 0}, {1, 1}, std::log(0.5)}, {{4, 0}, {4, 1}, std::log(0.5)}});
+   float x[] = {3, 1};
+   const Score s = gmm->score(x);
+   // Gaussian 1: 4 * 1 + 1 - 0.5 ln 4 - ln 0.5; Gaussian 0: 9 + 1 - ln 0.5.
+   EXPECT_EQ(s.gaussian, 1);
+   EXPECT_FLOAT_EQ(s.score, static_cast<float>(5 - 0.5 * std::log(4.0) - std::log(0.5)));
+   EXPECT_EQ(s.frame, x);
+   EXPECT_EQ(s.gmm, gmm.get());
+
+   float far[] = {-3, 0};
+   EXPECT_EQ(gmm->score(far).gaussian, 0);
+   // minDistance ignores weights: a heavy weight does not pull the frame.
+   RCPtr<GMM> weighted = twoUnit(-100, 0);
+   float near0[] = {1, 0};
+   EXPECT_EQ(weighted->score(near0).gaussian, 1);
+   EXPECT_EQ(weighted->minDistance(near0, weighted->getGaussian(0).getCovariance()).gaussian, 0);
+}
+
+TEST(GMMScore, TiesNanAndEmptyMixtures) {
+   float x[] = {2, 0};
+   const struct {
+      RCPtr<GMM> gmm;
+      float score;
+      int gaussian;
+   } cases[] = {
+       {mixture({}), FLT_MAX, 0},            // no Gaussians
+       {twoUnit(0, 0), 4, 0},                // a tie keeps the lower index
+       {twoUnit(nan_, 0), 4, 1},             // a NaN never wins
+       {twoUnit(nan_, nan_), FLT_MAX, 0},    // nothing but NaN
+   };
+   for (const auto &c : cases) {
+      const Score s = c.gmm->score(x);
+      EXPECT_EQ(s.score, c.score);
+      EXPECT_EQ(s.gaussian, c.gaussian);
+   }
+}
+
+TEST(GMM, ScoringInAccumulateModeIsRefused) {
+   GMM gmm(1, 2, NewDiagonalCovariance);
+   float x[] = {0, 0};
+   EXPECT_EQ(thrownMessage([&] { gmm.score(x); }), "DiagonalCovariance::mahalanobisDistance");
+}
+
+TEST(GMM, ToRealTakesLogWeightsOnce) {
+   GMM gmm(2, 1, NewDiagonalCovariance);
+   const float a[] = {1}, b[] = {2}, c[] = {3};
+   gmm.accum_to_gaussian(0, a);
+   gmm.accum_to_gaussian(1, b);
+   gmm.accum_to_gaussian(1, c);
+   gmm.to_real();
+   EXPECT_EQ(gmm.getMode(), GMM::REAL);
+   EXPECT_EQ(gmm.getNbFramesAligned(), 3);
+   EXPECT_FLOAT_EQ(gmm.getApriori(0), std::log(1.0f / 3));
+   EXPECT_FLOAT_EQ(gmm.getApriori(1), std::log(2.0f / 3));
+   const std::string once = print(gmm);
+   gmm.to_real();
+   EXPECT_EQ(print(gmm), once);
+   gmm.reset_to_accum_mode();
+   EXPECT_EQ(gmm.getMode(), GMM::ACCUM);
+   EXPECT_EQ(gmm.getApriori(1), 0);
+   EXPECT_EQ(gmm.getNbFramesAligned(), 0);
+}
+
+TEST(GMMText, RoundTripsAndStartsAsWritten) {
+   RCPtr<GMM> gmm = twoUnit(std::log(0.25), std::log(0.75));
+   const std::string text = print(*gmm);
+   EXPECT_EQ(text.substr(0, text.find("<gaussians")),
+             "<GMM \n<nb_gaussians 2>\n<mode 0>\n<nb_frames_aligned 100>\n<dimensions 2>\n"
+             "<apriori <Vector  -1.38629 -0.287682 > >\n");
+   ObjectRef back = parse(text);
+   EXPECT_EQ(print(back), text);
+   float x[] = {1, 1};
+   EXPECT_NEAR(object_cast<GMM>(back).score(x).score, gmm->score(x).score, 1e-5);
+
+   // The empty mixture and the dimension-0 one read back too.
+   for (const std::string &t : {print(GMM()), print(GMM(2, 0, NewDiagonalCovariance))})
+      EXPECT_EQ(print(parse(t)), t);
+}
+
+TEST(GMMText, RefusesBadTexts) {
+   const std::string gaussian1 = print(GMM(1, 1, NewDiagonalCovariance));
+   std::string longer = gaussian1;
+   longer.replace(longer.find("<nb_gaussians 1>"), 16, "<nb_gaussians 3>");
+   std::string wider = gaussian1;
+   wider.replace(wider.find("<dimensions 1>"), 14, "<dimensions 4>");
+   const struct {
+      std::string text, message;
+   } cases[] = {
+       {"<GMM x>", "GMM::readFrom : Parse error: '<' expected"},
+       {"<GMM <weights 1> >", "GMM::readFrom : unknown argument: weights"},
+       {"<GMM <mode x> >", "GMM::readFrom : Parse error trying to build mode"},
+       {"<GMM <dimensions -1> >", "GMM::readFrom : dimensions out of range: -1"},
+       {"<GMM <nb_gaussians -1> >", "GMM::readFrom : nb_gaussians out of range: -1"},
+       // Lists shorter or longer than nb_gaussians would be indexed past their end.
+       {"<GMM <nb_gaussians 2> >", "GMM::readFrom : nb_gaussians does not match the lists"},
+       {"<GMM <nb_gaussians 1> <apriori <Vector 0 > > <gaussianIDs <Vector 0 1 > > >",
+        "GMM::readFrom : nb_gaussians does not match the lists"},
+       {longer, "GMM::readFrom : nb_gaussians does not match the lists"},
+       {wider, "GMM::readFrom : a Gaussian's dimension differs from the mixture's"},
+       {"<GMM <gaussians <Vector <Mean <dimension 0> > > > >",
+        "Something is wrong in RCPtr::operator=, this should not happen."},
+   };
+   for (const auto &c : cases) EXPECT_EQ(thrownMessage([&] { parse(c.text); }), c.message) << c.text;
+   // Gaussians in ID form read, but cannot be scored until their handles return.
+   GMM ids;
+   std::istringstream in("<GMM <nb_gaussians 1> <apriori <Vector 0 > > <gaussianIDs <Vector 7 > > >");
+   in >> ids;
+   EXPECT_EQ(ids.fault(), "The mixture's lists do not hold nb_gaussians entries");
+   EXPECT_EQ(twoUnit(0, 0)->fault(), "");
+}
+
+TEST(GMMTraining, InitOnOneGaussianTakesEveryFrame) {
+   Frames frames({{1, 2}, {3, 6}});
+   GMM gmm(1, 2, NewDiagonalCovariance);
+   gmm.init(frames.pointers);
+   EXPECT_EQ(gmm.getMode(), GMM::REAL);
+   EXPECT_EQ(gmm.getApriori(0), 0);
+   EXPECT_EQ((*gmm.getGaussian(0).getMean())[1], 4);
+   EXPECT_EQ(gmm.getGaussian(0).get_accum_count(), 2);
+}
+
+TEST(GMMTraining, RefusesWhatWouldDivideByZero) {
+   Frames frames({{1, 2}});
+   GMM empty(0, 2, NewDiagonalCovariance);
+   EXPECT_EQ(thrownMessage([&] { empty.init(frames.pointers); }), "GMM::init : the mixture has no Gaussians");
+   EXPECT_EQ(thrownMessage([&] { empty.kmeans2(frames.pointers, &empty); }),
+             "GMM::kmeans2 : the mixture has no Gaussians");
+   EXPECT_EQ(thrownMessage([&] { empty.split1(); }), "GMM::split1 : the mixture has no Gaussians");
+   RCPtr<GMM> gmm = twoUnit(0, 0);
+   const std::string before = print(*gmm);
+   EXPECT_EQ(thrownMessage([&] { gmm->kmeans2({}, gmm.get()); }), "GMM::kmeans2 : no frames");
+   // A reference with more Gaussians would assign frames past the list; the
+   // mixture is left as it was.
+   GMM one(1, 2, NewDiagonalCovariance);
+   float far[] = {4, 0};
+   EXPECT_EQ(thrownMessage([&] { one.kmeans2({far}, gmm.get()); }),
+             "GMM::kmeans2 : the reference has more Gaussians than the mixture");
+   EXPECT_EQ(print(*gmm), before);
+}
+
+TEST(GMMTraining, KMeansGivesEveryGaussianAFrame) {
+   // All frames near Gaussian 0: Gaussian 1 gets one random frame.
+   Frames frames({{0, 0}, {0.5f, 0}, {-0.5f, 0}});
+   RCPtr<GMM> gmm = twoUnit(0, 0);
+   gmm->kmeans2(frames.pointers, gmm.get());
+   EXPECT_EQ(gmm->getMode(), GMM::REAL);
+   EXPECT_EQ(gmm->getGaussian(0).get_accum_count(), 3);
+   EXPECT_EQ(gmm->getGaussian(1).get_accum_count(), 1);
+   EXPECT_EQ(gmm->getNbFramesAligned(), 4);
+   const double m = (*gmm->getGaussian(1).getMean())[0];
+   EXPECT_TRUE(m == 0 || m == 0.5 || m == -0.5) << m;
+}
+
+TEST(GMMTraining, BinarySplitPerturbsCopies) {
+   RCPtr<GMM> gmm = mixture({{{0, 2}, {1, 1}, 0}});
+   gmm->binary_split();
+   ASSERT_EQ(gmm->getNbGaussians(), 2u);
+   EXPECT_EQ(gmm->getMode(), GMM::REAL);
+   EXPECT_EQ(gmm->getApriori(1), 0);
+   const Mean &copy = *gmm->getGaussian(1).getMean();
+   EXPECT_EQ(copy[0], 0);
+   EXPECT_GE(copy[1], 1.9802);
+   EXPECT_LE(copy[1], 2.0198);
+   EXPECT_EQ((*gmm->getGaussian(0).getMean())[1], 2);
+   EXPECT_NE(gmm->getGaussian(1).getMean(), gmm->getGaussian(0).getMean());
+}
+
+TEST(GMMTraining, Split1CopiesTheFirstMostPopulated) {
+   GMM gmm(3, 1, NewDiagonalCovariance);
+   const int counts[] = {5, 9, 9};
+   const float values[] = {1, 100, 200};
+   for (int k = 0; k < 3; k++)
+      for (int n = 0; n < counts[k]; n++) gmm.accum_to_gaussian(k, &values[k]);
+   gmm.to_real();
+   gmm.split1();
+   ASSERT_EQ(gmm.getNbGaussians(), 4u);
+   EXPECT_NEAR((*gmm.getGaussian(3).getMean())[0], 100, 0.0005);
+   EXPECT_EQ(gmm.getGaussian(3).get_accum_count(), 9);
+}
+
+TEST(GMMTraining, AdaptMapMovesMeansByRelevance) {
+   RCPtr<GMM> gmm = twoUnit(0, 0);
+   // 15 frames averaging (1, 0.5) near Gaussian 0: alpha = 15 / 30.
+   std::vector<std::vector<float>> values;
+   for (int n = 0; n < 15; n++) values.push_back({n % 2 ? 0.5f : 1.5f, 0.5f});
+   values[14] = {1, 0.5f};
+   Frames frames(values);
+   const std::string err = capturedStderr([&] { gmm->adaptMAP(frames.pointers, gmm.get()); });
+   const Mean &m0 = *gmm->getGaussian(0).getMean();
+   EXPECT_NEAR(m0[0], 0.5 * (7 * 0.5 + 7 * 1.5 + 1) / 15, 1e-6);
+   EXPECT_NEAR(m0[1], 0.25, 1e-6);
+   EXPECT_EQ((*gmm->getGaussian(1).getMean())[0], 4);
+   EXPECT_EQ(err, "no data for gaussian 1\n");
+   EXPECT_EQ(gmm->getApriori(0), 0);
+}
