@@ -4,12 +4,13 @@ one thread, from the first K frames as means, unit variances and equal
 weights: scoring every frame, and one EM iteration (an expectation and a
 maximisation step). Best of five. Usage: diag_gmm_sklearn.py FRAMES DIM K"""
 import sys
-import time
 import warnings
 
 import numpy as np
 from sklearn.mixture import GaussianMixture
 from threadpoolctl import threadpool_limits
+
+from timing import best
 
 frames = np.fromfile(sys.argv[1], dtype=np.float32).reshape(-1, int(sys.argv[2])).astype(np.float64)
 dim, k = frames.shape[1], int(sys.argv[3])
@@ -19,17 +20,6 @@ def model():
     return GaussianMixture(n_components=k, covariance_type="diag", max_iter=1, init_params="random",
                            weights_init=np.full(k, 1.0 / k), means_init=frames[:k].copy(),
                            precisions_init=np.ones((k, dim)), random_state=0)
-
-
-def best(f):
-    """Best wall and processor times of five runs, in ms."""
-    wall, cpu = [], []
-    for _ in range(5):
-        t, c = time.perf_counter(), time.process_time()
-        f()
-        wall.append(time.perf_counter() - t)
-        cpu.append(time.process_time() - c)
-    return min(wall) * 1000, min(cpu) * 1000
 
 
 def em_iteration(gm):

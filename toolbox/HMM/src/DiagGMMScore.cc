@@ -1,6 +1,6 @@
 #include "BufferedNode.h"
-#include "DiagGMM.h"
 #include "Vector.h"
+#include "diag_scoring.h"
 #include "net_types.h"
 
 namespace NV {
@@ -23,9 +23,7 @@ class DiagGMMScore : public BufferedNode {
       ObjectRef gmmValue = getInput(gmmID, count);
       const DiagGMM &gmm = object_cast<DiagGMM>(gmmValue);
       const Vector<float> &frame = object_cast<Vector<float>>(frameValue);
-      if (static_cast<int>(frame.size()) != gmm.getDim())
-         throw new NodeException(this, "Dimension mismatch", __FILE__, __LINE__);
-      out[count] = ObjectRef(NetCType<float>::alloc(gmm.score(frame.data())));
+      out[count] = ObjectRef(NetCType<float>::alloc(checkedScore(*this, gmm, frame)));
    }
 };
 

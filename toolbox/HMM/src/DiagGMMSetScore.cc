@@ -1,6 +1,6 @@
 #include "BufferedNode.h"
-#include "DiagGMM.h"
 #include "Vector.h"
+#include "diag_scoring.h"
 
 namespace NV {
 
@@ -25,12 +25,8 @@ class DiagGMMSetScore : public BufferedNode {
       // Stored only when every score is in: a failed frame leaves no
       // half-filled vector behind for a later read.
       RCPtr<Vector<float>> scores(Vector<float>::alloc(gmms.size()));
-      for (std::size_t i = 0; i < gmms.size(); i++) {
-         const DiagGMM &gmm = object_cast<DiagGMM>(gmms[i]);
-         if (static_cast<int>(frame.size()) != gmm.getDim())
-            throw new NodeException(this, "Dimension mismatch", __FILE__, __LINE__);
-         (*scores)[i] = gmm.score(frame.data());
-      }
+      for (std::size_t i = 0; i < gmms.size(); i++)
+         (*scores)[i] = checkedScore(*this, object_cast<DiagGMM>(gmms[i]), frame);
       out[count] = scores;
    }
 };

@@ -12,6 +12,7 @@
 #include "BinIO.h"
 #include "DiagGMM.h"
 #include "IExtensions.h"
+#include "gmm_fixtures.h"
 #include "nvtest.h"
 
 using namespace NV;
@@ -43,14 +44,6 @@ Output captured(F &&f) {
    o.out = out.str();
    return o;
 }
-
-struct Frames {
-   std::vector<std::vector<float>> values;
-   std::vector<float *> pointers;
-   explicit Frames(std::vector<std::vector<float>> v) : values(std::move(v)) {
-      for (auto &f : values) pointers.push_back(f.data());
-   }
-};
 
 Frames randomFrames(int n, int dim, unsigned seed) {
    std::mt19937 gen(seed);
