@@ -9,6 +9,7 @@
 
 #include "BinIO.h"
 #include "IExtensions.h"
+#include "number_io.h"
 #include "text_form.h"
 #include "vec.h"
 
@@ -285,8 +286,8 @@ void DiagGMM::readFrom(std::istream &in) {
          if (!sizesFit(newDim, newGauss)) throw new ParsingException("DiagGMM::readFrom : " + sizesText(newDim, newGauss));
          allocate(newDim, newGauss);
          for (int k = 0; k < nbGauss && in; k++) {
-            for (int d = 0; d <= dim; d++) in >> meanRow(k)[d];
-            for (int d = 0; d <= dim; d++) in >> weightRow(k)[d];
+            for (int d = 0; d <= dim; d++) readNumber(in, meanRow(k)[d]);
+            for (int d = 0; d <= dim; d++) readNumber(in, weightRow(k)[d]);
          }
       } else {
          return false;

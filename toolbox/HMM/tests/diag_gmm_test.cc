@@ -84,8 +84,8 @@ TEST(DiagGMM, ScoresTheBestComponent) {
    EXPECT_FLOAT_EQ(asDiag(parse(kOne)).score(frame), 1.0f);
    // A second component that scores the same, and one that scores NaN: neither
    // replaces the first.
-   const ObjectRef same = parse("<DiagGMM <nbGauss 3> <dimensions 2> <data 1 2 0 -0.5 -0.25 3 3 2 0 0 0 1 1 2 0 -0.5 -0.25 3> >");
-   asDiag(same).weightRow(2)[2] = std::nanf("");
+   const ObjectRef same =
+       parse("<DiagGMM <nbGauss 3> <dimensions 2> <data 1 2 0 -0.5 -0.25 3 3 2 0 0 0 1 1 2 0 -0.5 -0.25 nan> >");
    EXPECT_FLOAT_EQ(asDiag(same).score(frame), 1.0f);
    const ObjectRef better = parse("<DiagGMM <nbGauss 2> <dimensions 2> <data 1 2 0 -0.5 -0.25 3 3 2 0 -1 -1 1.5> >");
    EXPECT_FLOAT_EQ(asDiag(better).score(frame), 1.5f);
