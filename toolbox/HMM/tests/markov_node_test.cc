@@ -73,6 +73,10 @@ TEST(MarkovNodes, TransitionCountsRefuseStatesOutsideTheMatrix) {
       EXPECT_EQ(run.exitCode, 1);
       EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
    }
+   // The number of states sizes the matrix.
+   const DocumentRun huge = trainNodeOn("TransMatrix", {{"NB_STATES", "int", "100000"}}, {{"INPUT", frameList({{0}})}});
+   EXPECT_EQ(huge.exitCode, 1);
+   EXPECT_NE(huge.err.find("NB_STATES is 100000, outside 0 to 4096"), std::string::npos) << huge.err;
 }
 
 TEST(MarkovNodes, FilteredStateProbabilities) {
