@@ -1,6 +1,7 @@
 #include "covariance.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "item_reader.h"
 #include "number_io.h"
@@ -55,12 +56,28 @@ void DiagonalCovariance::compute_determinant() const {
 
 double DiagonalCovariance::mahalanobisDistance(const float *x, const double *mean) const {
    if (mode != INVERSE) modeError("DiagonalCovariance::mahalanobisDistance");
-   double sum = 0;
-   for (std::uint32_t i = 0; i < dimension; i++) {
-      const double d = static_cast<double>(x[i]) - mean[i];
-      sum += d * d * data[i];
+   // Four partial sums, two per vector register, break the chain of
+   // additions: scoring spends its time here.
+   typedef double Pair __attribute__((vector_size(16)));
+   const double *w = data.data();
+   Pair low = {0, 0}, high = {0, 0};
+   std::uint32_t i = 0;
+   for (; i + 4 <= dimension; i += 4) {
+      Pair m0, m1, w0, w1;
+      std::memcpy(&m0, mean + i, sizeof m0);
+      std::memcpy(&m1, mean + i + 2, sizeof m1);
+      std::memcpy(&w0, w + i, sizeof w0);
+      std::memcpy(&w1, w + i + 2, sizeof w1);
+      const Pair d0 = Pair{x[i], x[i + 1]} - m0;
+      const Pair d1 = Pair{x[i + 2], x[i + 3]} - m1;
+      low += d0 * d0 * w0;
+      high += d1 * d1 * w1;
    }
-   return sum - getDeterminant();
+   for (; i < dimension; i++) {
+      const double d = static_cast<double>(x[i]) - mean[i];
+      low[0] += d * d * w[i];
+   }
+   return ((low[0] + low[1]) + (high[0] + high[1])) - getDeterminant();
 }
 
 void DiagonalCovariance::printOn(std::ostream &out) const {

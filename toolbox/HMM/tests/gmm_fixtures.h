@@ -25,6 +25,7 @@ struct Frames {
 struct Component {
    std::vector<double> mean, inverse;
    double logWeight;
+   int count = 10;
 };
 
 // The text of a real-mode mixture with exactly these values.
@@ -37,7 +38,7 @@ inline std::string mixtureText(const std::vector<Component> &components) {
    for (const Component &c : components) t << " " << c.logWeight;
    t << " > > <gaussians <Vector";
    for (const Component &c : components) {
-      t << " <Gaussian <dimension " << d << " > <accum_count 10 > <mean <Mean <dimension " << d
+      t << " <Gaussian <dimension " << d << " > <accum_count " << c.count << " > <mean <Mean <dimension " << d
         << " > <mode 1 > <data";
       for (double m : c.mean) t << " " << m;
       t << " > > > <covariance <DiagonalCovariance <dimension " << d << " > <mode 3 > <data";
