@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kmeans.h"
+#include "python_comparison.h"
 
 namespace {
 
@@ -84,23 +85,12 @@ void BM_LloydPass(benchmark::State &state) {
 }
 BENCHMARK(BM_LloydPass)->Unit(benchmark::kMillisecond);
 
-// scikit-learn on the same frames and starting codebook, one thread.
-void runScikitLearn() {
-   const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "vq_sklearn.py";
-   const std::string path = (std::filesystem::temp_directory_path() / "norvane_vq_bench.f32").string();
-   std::ofstream(path, std::ios::binary)
-       .write(reinterpret_cast<const char *>(data().frames.data()), data().frames.size() * sizeof(float));
-   const std::string command = "OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 " + script.string() + " " +
-                               path + " " + std::to_string(kDim) + " " + std::to_string(kMeans);
-   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "scikit-learn comparison failed: %s\n", command.c_str());
-   std::filesystem::remove(path);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
    benchmark::Initialize(&argc, argv);
-   runScikitLearn();
+   // scikit-learn on the same frames, one thread.
+   runPythonComparison("vq_sklearn.py", data().frames, std::to_string(kDim) + " " + std::to_string(kMeans));
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
    return 0;

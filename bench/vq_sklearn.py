@@ -3,27 +3,17 @@
 classification against the first K frames as codebook, and one Lloyd pass
 from them. Best of five. Usage: vq_sklearn.py FRAMES DIM K"""
 import sys
-import time
 import warnings
 
 import numpy as np
 from sklearn.cluster import KMeans
 from threadpoolctl import threadpool_limits
 
+from timing import best
+
 frames = np.fromfile(sys.argv[1], dtype=np.float32).reshape(-1, int(sys.argv[2]))
 k = int(sys.argv[3])
 start = frames[:k].copy()
-
-
-def best(f):
-    """Best wall and processor times of five runs, in ms."""
-    wall, cpu = [], []
-    for _ in range(5):
-        t, c = time.perf_counter(), time.process_time()
-        f()
-        wall.append(time.perf_counter() - t)
-        cpu.append(time.process_time() - c)
-    return min(wall) * 1000, min(cpu) * 1000
 
 
 warnings.simplefilter("ignore")

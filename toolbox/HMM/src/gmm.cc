@@ -266,3 +266,41 @@ std::istream &operator>>(std::istream &in, GMM &gmm) {
 static int GMM_registered = Object::addObjectType<GMM>("GMM", new ObjectFactory<GMM>("GMM"));
 
 }  // namespace NV
+
+// Packing for fast diagonal scoring.
+#include <memory>
+
+#include "DiagGMM.h"
+
+namespace NV {
+
+DiagGMM *GMM::createDiagGMM() const {
+   const std::string why = fault();
+   if (!why.empty()) throw new GeneralException(why + " in GMM::createDiagGMM()", __FILE__, __LINE__);
+   // Owned until complete: a refused Gaussian leaves nothing behind.
+   std::unique_ptr<DiagGMM> packed(new DiagGMM);
+   const int dim = static_cast<int>(dimensions);
+   packed->allocate(dim, static_cast<int>(nb_gaussians));
+   for (unsigned k = 0; k < nb_gaussians; k++) {
+      const Gaussian &g = *gaussians[k];
+      const auto *cov = dynamic_cast<const DiagonalCovariance *>(g.getCovariance());
+      if (!cov) throw new GeneralException("Covariance not diagonal in GMM::createDiagGMM()", __FILE__, __LINE__);
+      const Mean &mean = *g.getMean();
+      if (mean.size() < dimensions || cov->size() < dimensions)
+         throw new GeneralException("A Gaussian is shorter than the mixture's dimensions in GMM::createDiagGMM()",
+                                    __FILE__, __LINE__);
+      auto &inverse = const_cast<DiagonalCovariance &>(*cov);
+      float *meanRow = packed->meanRow(k);
+      float *weightRow = packed->weightRow(k);
+      float c = 0.0f;
+      for (int i = 0; i < dim; i++) {
+         meanRow[i] = static_cast<float>(mean[i]);
+         weightRow[i] = -static_cast<float>(inverse[i]);
+         c = static_cast<float>(0.5 * std::log(inverse[i]) + c);
+      }
+      weightRow[dim] = apriori[k] + c;
+   }
+   return packed.release();
+}
+
+}  // namespace NV

@@ -1,0 +1,108 @@
+// Packed diagonal mixtures at speech-feature sizes: scoring 100,000 frames of
+// 39 floats against 64 components, and one training pass (smoothing,
+// expectation, maximisation) over them, single thread. scikit-learn's
+// diagonal GaussianMixture does the same on the same data in the same run
+// (diag_gmm_sklearn.py, one thread), as the figure to keep up with.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DiagGMM.h"
+#include "python_comparison.h"
+
+namespace {
+
+constexpr int kFrames = 100000, kDim = 39, kGauss = 64;
+
+struct Data {
+   std::vector<float> frames;
+   std::vector<float *> pointers;
+};
+
+// Frames around 64 random centres; the components start at the first 64.
+const Data &data() {
+   static const Data d = [] {
+      Data made;
+      std::mt19937 gen(42);
+      std::normal_distribution<float> noise(0, 1);
+      std::uniform_real_distribution<float> centre(-10, 10);
+      std::vector<float> centres(kGauss * kDim);
+      for (float &v : centres) v = centre(gen);
+      made.frames.resize(static_cast<std::size_t>(kFrames) * kDim);
+      for (int f = 0; f < kFrames; f++)
+         for (int j = 0; j < kDim; j++)
+            made.frames[f * kDim + j] = centres[(f % kGauss) * kDim + j] + 2 * noise(gen);
+      for (int f = 0; f < kFrames; f++) made.pointers.push_back(made.frames.data() + f * kDim);
+      return made;
+   }();
+   return d;
+}
+
+// Means at the first 64 frames, unit variances, equal weights.
+NV::DiagGMMTrainer startingState() {
+   NV::DiagGMMTrainer t(kDim, kGauss);
+   for (int k = 0; k < kGauss; k++) {
+      for (int d = 0; d < kDim; d++) {
+         t.mean[t.at(k, d)] = data().frames[k * kDim + d];
+         t.var[t.at(k, d)] = 1;
+      }
+      t.norm[k] = 1;
+      t.weight[k] = 1.0f / kGauss;
+   }
+   return t;
+}
+
+NV::DiagGMM packedMixture() {
+   NV::DiagGMM gmm;
+   gmm.allocate(kDim, kGauss);
+   const float constant = static_cast<float>(std::log(1.0 / kGauss));
+   for (int k = 0; k < kGauss; k++) {
+      for (int d = 0; d < kDim; d++) {
+         gmm.meanRow(k)[d] = data().frames[k * kDim + d];
+         gmm.weightRow(k)[d] = -0.5f;
+      }
+      gmm.weightRow(k)[kDim] = constant;
+   }
+   return gmm;
+}
+
+void BM_Score(benchmark::State &state) {
+   const NV::DiagGMM gmm = packedMixture();
+   for (auto _ : state) {
+      float sum = 0;
+      for (const float *x : data().pointers) sum += gmm.score(x);
+      benchmark::DoNotOptimize(sum);
+   }
+   state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_Score)->Unit(benchmark::kMillisecond);
+
+void BM_TrainingPass(benchmark::State &state) {
+   std::ostringstream log;
+   for (auto _ : state) {
+      state.PauseTiming();
+      NV::DiagGMMTrainer t = startingState();
+      state.ResumeTiming();
+      t.smooth(kGauss);
+      t.expectation(data().pointers, kGauss, log);
+      t.maximise(kGauss);
+      benchmark::DoNotOptimize(t.mean.data());
+   }
+   state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_TrainingPass)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+   benchmark::Initialize(&argc, argv);
+   // scikit-learn on the same frames, one thread.
+   runPythonComparison("diag_gmm_sklearn.py", data().frames, std::to_string(kDim) + " " + std::to_string(kGauss));
+   benchmark::RunSpecifiedBenchmarks();
+   benchmark::Shutdown();
+   return 0;
+}
