@@ -29,9 +29,7 @@ class Overlap : public FrameNode {
       const NeighbourFrame prev = count > 0 ? NeighbourFrame(getInput(inputID, count - 1)) : NeighbourFrame();
       const InputFrame next(getInput(inputID, count + 1));
       RCPtr<Vector<float>> y = newFrame(static_cast<std::size_t>(length));
-      asNodeFailure(*this, [&] {
-         dsp::overlapFrame(count > 0 ? dsp::Neighbour(*prev) : std::nullopt, *x, *next, *y);
-      });
+      asNodeFailure(*this, [&] { dsp::overlapFrame(count > 0 ? dsp::Neighbour(*prev) : std::nullopt, *x, *next, *y); });
       out[count] = y;
    }
 };

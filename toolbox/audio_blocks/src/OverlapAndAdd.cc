@@ -18,9 +18,7 @@ class OverlapAndAdd : public FrameNode {
       const NeighbourFrame prev = count > 0 ? NeighbourFrame(getInput(inputID, count - 1)) : NeighbourFrame();
       const InputFrame next(getInput(inputID, count + 1));
       RCPtr<Vector<float>> y = newFrame(x->size() / 2);
-      asNodeFailure(*this, [&] {
-         dsp::overlapAdd(count > 0 ? dsp::Neighbour(*prev) : std::nullopt, *x, *next, *y);
-      });
+      asNodeFailure(*this, [&] { dsp::overlapAdd(count > 0 ? dsp::Neighbour(*prev) : std::nullopt, *x, *next, *y); });
       out[count] = y;
    }
 };

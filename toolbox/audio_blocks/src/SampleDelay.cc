@@ -51,7 +51,8 @@ class SampleDelay : public FrameNode {
       if (!fixedDelay) delay = delayAt(count);
       const int q = delay / length, r = delay - q * length;
       // count - q - 1 cannot overflow: count >= 0 and q >= 0.
-      const NeighbourFrame prev = count - q - 1 >= 0 ? NeighbourFrame(getInput(inputID, count - q - 1)) : NeighbourFrame();
+      const NeighbourFrame prev =
+          count - q - 1 >= 0 ? NeighbourFrame(getInput(inputID, count - q - 1)) : NeighbourFrame();
       const NeighbourFrame cur = count - q >= 0 ? NeighbourFrame(getInput(inputID, count - q)) : NeighbourFrame();
       RCPtr<Vector<float>> y = newFrame(static_cast<std::size_t>(length));
       asNodeFailure(*this, [&] {
@@ -63,7 +64,6 @@ class SampleDelay : public FrameNode {
 };
 
 static int dummy_initializer_forSampleDelay =
-    Node::addFactory("SampleDelay", new NodeFactory<SampleDelay>("SampleDelay")) +
-    Node::addXPM("SampleDelay", nullptr);
+    Node::addFactory("SampleDelay", new NodeFactory<SampleDelay>("SampleDelay")) + Node::addXPM("SampleDelay", nullptr);
 
 }  // namespace NV

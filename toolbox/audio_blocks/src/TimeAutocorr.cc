@@ -21,7 +21,7 @@ class TimeAutocorr : public TimeWindowNode {
       if (count < lookBack) {
          std::fill(y->begin(), y->end(), 0.0f);
       } else {
-         const Frames frames(*this, count - lookBack, count);
+         const Frames frames(*this, count - lookBack, count, true);
          asNodeFailure(*this, [&] { dsp::lagProducts(*frames, inputLength, *y); });
       }
       out[count] = y;

@@ -26,7 +26,6 @@ class TimeEntropy : public TimeWindowNode {
 };
 
 static int dummy_initializer_forTimeEntropy =
-    Node::addFactory("TimeEntropy", new NodeFactory<TimeEntropy>("TimeEntropy")) +
-    Node::addXPM("TimeEntropy", nullptr);
+    Node::addFactory("TimeEntropy", new NodeFactory<TimeEntropy>("TimeEntropy")) + Node::addXPM("TimeEntropy", nullptr);
 
 }  // namespace NV

@@ -64,8 +64,8 @@ void delayFrame(Neighbour prev, Neighbour cur, std::size_t r, std::span<float> o
 std::vector<float> periodicHann(std::size_t n) {
    std::vector<float> w(n);
    for (std::size_t i = 0; i < n; ++i)
-      w[i] = static_cast<float>(0.5 + (-0.5) * std::cos(static_cast<double>(i) * 6.283185307179586 /
-                                                        static_cast<double>(n)));
+      w[i] = static_cast<float>(0.5 +
+                                (-0.5) * std::cos(static_cast<double>(i) * 6.283185307179586 / static_cast<double>(n)));
    return w;
 }
 
@@ -98,8 +98,8 @@ void Reframer::take(std::span<float> out) {
    require(out.size() == length && held >= length, "Reframer has not enough samples");
    std::copy_n(carry.begin(), length, out.begin());
    if (held >= advance) {
-      std::copy(carry.begin() + static_cast<std::ptrdiff_t>(advance),
-                carry.begin() + static_cast<std::ptrdiff_t>(held), carry.begin());
+      std::copy(carry.begin() + static_cast<std::ptrdiff_t>(advance), carry.begin() + static_cast<std::ptrdiff_t>(held),
+                carry.begin());
       held -= advance;
    } else {
       // The next frame starts past what has arrived: drop the gap on input.

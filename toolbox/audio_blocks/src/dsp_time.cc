@@ -46,8 +46,7 @@ namespace {
 float median(std::span<float> values) {
    // A strict order even with NaNs: a plain < would let the sort run off the
    // range.
-   std::sort(values.begin(), values.end(),
-             [](float a, float b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
+   std::sort(values.begin(), values.end(), [](float a, float b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
    const std::size_t m = values.size();
    if (m % 2 == 1) return values[(m - 1) / 2];
    return (values[m / 2 - 1] + values[m / 2]) * 0.5f;

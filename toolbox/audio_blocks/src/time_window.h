@@ -29,16 +29,19 @@ class TimeWindowNode : public FrameNode {
    int windowSize() const { return lookAhead + lookBack + 1; }
 
    // The frames of the window from first to count + LOOKAHEAD, held while
-   // they are read.
+   // they are read. With convert, a value that is no float vector goes
+   // through the conversion table instead of being refused at once.
    class Frames {
-      std::vector<NeighbourFrame> held;
+      std::vector<ObjectRef> held;
       std::vector<std::span<const float>> views;
 
     public:
-      Frames(TimeWindowNode &node, int first, int count) {
+      Frames(TimeWindowNode &node, int first, int count, bool convert = false) {
          for (int f = first; f <= count + node.lookAhead; ++f) {
-            held.emplace_back(node.getInput(node.inputID, f));
-            views.push_back(*held.back());
+            ObjectRef value = node.getInput(node.inputID, f);
+            if (convert) value = RCPtr<Vector<float>>(value);
+            held.push_back(value);
+            views.push_back(object_cast<Vector<float>>(held.back()));
          }
       }
       std::span<const std::span<const float>> operator*() const { return views; }

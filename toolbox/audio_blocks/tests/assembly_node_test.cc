@@ -43,21 +43,13 @@ std::vector<ObjectRef> countingFrames(const std::vector<int> &lengths, int frame
    return out;
 }
 
-ParameterSet ints(std::initializer_list<std::pair<std::string, int>> entries) {
-   ParameterSet params;
-   for (const auto &[name, value] : entries) params.add(name, intObject(value));
-   return params;
-}
-
 }  // namespace
 
 TEST(Overlap, TakesHalfTheMissingSamplesFromEachNeighbour) {
-   const struct {
-      int length, n, fromPrevious;
-   } cases[] = {{8, 4, 2}, {7, 4, 1}, {4, 4, 0}, {9, 3, 3}};
+   const struct { int length, n, fromPrevious; } cases[] = {{8, 4, 2}, {7, 4, 1}, {4, 4, 0}, {9, 3, 3}};
    for (const auto &c : cases) {
       SCOPED_TRACE(c.length);
-      NodeRig rig("Overlap", ints({{"OUTPUTLENGTH", c.length}}), {{"INPUT", framed(counting(60), c.n)}});
+      NodeRig rig("Overlap", intParameters({{"OUTPUTLENGTH", c.length}}), {{"INPUT", framed(counting(60), c.n)}});
       poisonPool(static_cast<std::size_t>(c.length));
       // Frame 0 has zeros where the previous frame would be.
       for (int k = 0; k < 5; ++k) EXPECT_EQ(rig.frame(k), indices(k * c.n - c.fromPrevious, c.length)) << k;
@@ -88,18 +80,15 @@ TEST(Reframe, FrameKStartsAtSampleKTimesAdvance) {
       int length, advance;
       std::vector<int> inputLengths;
    } cases[] = {
-       {4, 2, {3}},           // [s0..s3], [s2..s5], [s4..s7]
-       {2, 3, {4}},           // a skip still pending when a frame is done
-       {3, 3, {5}},
-       {5, 1, {2}},
-       {1, 7, {3}},
-       {2, 9, {4}},           // skips span whole input frames
-       {6, 4, {0, 1, 5, 2}},  // input frames of any length, empty ones too
+       {4, 2, {3}},                                                  // [s0..s3], [s2..s5], [s4..s7]
+       {2, 3, {4}},                                                  // a skip still pending when a frame is done
+       {3, 3, {5}},          {5, 1, {2}}, {1, 7, {3}}, {2, 9, {4}},  // skips span whole input frames
+       {6, 4, {0, 1, 5, 2}},                                         // input frames of any length, empty ones too
        {3, 5, {7, 0, 0, 1}},
    };
    for (const auto &c : cases) {
       SCOPED_TRACE(std::to_string(c.length) + "/" + std::to_string(c.advance));
-      NodeRig rig("Reframe", ints({{"LENGTH", c.length}, {"ADVANCE", c.advance}}),
+      NodeRig rig("Reframe", intParameters({{"LENGTH", c.length}, {"ADVANCE", c.advance}}),
                   {{"INPUT", countingFrames(c.inputLengths, 200)}});
       poisonPool(static_cast<std::size_t>(c.length));
       for (int k = 0; k < 12; ++k) EXPECT_EQ(rig.frame(k), indices(k * c.advance, c.length)) << k;
@@ -107,14 +96,15 @@ TEST(Reframe, FrameKStartsAtSampleKTimesAdvance) {
 }
 
 TEST(Reframe, ResetStartsAgainFromTheFirstInputFrame) {
-   NodeRig rig("Reframe", ints({{"LENGTH", 2}, {"ADVANCE", 3}}), {{"INPUT", framed(counting(100), 4)}});
+   NodeRig rig("Reframe", intParameters({{"LENGTH", 2}, {"ADVANCE", 3}}), {{"INPUT", framed(counting(100), 4)}});
    for (int k = 0; k < 4; ++k) rig.frame(k);
    rig.node().reset();
    for (int k = 0; k < 4; ++k) EXPECT_EQ(rig.frame(k), indices(3 * k, 2)) << k;
 }
 
 TEST(PackFrames, JoinsTheWindowWithZerosBeforeTheStream) {
-   NodeRig rig("PackFrames", ints({{"LENGTH", 3}, {"FRONT", 1}, {"BACK", 2}}), {{"INPUT", framed(counting(80), 4)}});
+   NodeRig rig("PackFrames", intParameters({{"LENGTH", 3}, {"FRONT", 1}, {"BACK", 2}}),
+               {{"INPUT", framed(counting(80), 4)}});
    poisonPool(12);
    for (int k = 0; k < 6; ++k) {
       Frame want;
@@ -124,14 +114,16 @@ TEST(PackFrames, JoinsTheWindowWithZerosBeforeTheStream) {
       }
       EXPECT_EQ(rig.frame(k), want) << k;
    }
-   NodeRig alone("PackFrames", ints({{"LENGTH", 2}, {"FRONT", 0}, {"BACK", 0}}), {{"INPUT", {floats({7, 8, 9})}}});
+   NodeRig alone("PackFrames", intParameters({{"LENGTH", 2}, {"FRONT", 0}, {"BACK", 0}}),
+                 {{"INPUT", {floats({7, 8, 9})}}});
    EXPECT_EQ(alone.frame(0), (Frame{7, 8}));
 }
 
 TEST(SampleDelay, ShiftsTheStreamBySamples) {
    for (int delay : {0, 1, 3, 4, 6, 9}) {
       SCOPED_TRACE(delay);
-      NodeRig rig("SampleDelay", ints({{"LENGTH", 4}, {"DELAY", delay}}), {{"INPUT", framed(counting(80), 4)}});
+      NodeRig rig("SampleDelay", intParameters({{"LENGTH", 4}, {"DELAY", delay}}),
+                  {{"INPUT", framed(counting(80), 4)}});
       poisonPool(4);
       for (int k = 0; k < 6; ++k) EXPECT_EQ(rig.frame(k), indices(4 * k - delay, 4)) << k;
    }
@@ -139,18 +131,19 @@ TEST(SampleDelay, ShiftsTheStreamBySamples) {
    const std::vector<float> delays{2.9f, 6.0f, 0.0f, 5.5f, 1.0f, 8.0f};
    std::vector<ObjectRef> delayFrames;
    for (float d : delays) delayFrames.push_back(floats({d}));
-   NodeRig rig("SampleDelay", ints({{"LENGTH", 4}, {"LOOKBACK", 3}}),
+   NodeRig rig("SampleDelay", intParameters({{"LENGTH", 4}, {"LOOKBACK", 3}}),
                {{"INPUT", framed(counting(80), 4)}, {"DELAY", delayFrames}});
    for (int k = 0; k < 6; ++k)
       EXPECT_EQ(rig.frame(k), indices(4 * k - static_cast<int>(delays[static_cast<std::size_t>(k)]), 4)) << k;
 }
 
 TEST(SmoothAdd, CrossFadesThroughAPeriodicHannWindow) {
-   NodeRig rig("SmoothAdd", ints({{"LENGTH", 4}}),
-               {{"LEFT", {floats({1, 2})}}, {"CENTER", {floats({10, 20, 30, 40})}}, {"RIGHT", {floats({100, 200, 300, 400})}}});
+   NodeRig rig(
+       "SmoothAdd", intParameters({{"LENGTH", 4}}),
+       {{"LEFT", {floats({1, 2})}}, {"CENTER", {floats({10, 20, 30, 40})}}, {"RIGHT", {floats({100, 200, 300, 400})}}});
    // w = [0, 0.5, 1, 0.5]
    EXPECT_EQ(rig.frame(0), (Frame{1, 0.5f * 20 + 0.5f * 2, 30, 0.5f * 40 + 0.5f * 400}));
-   NodeRig empty("SmoothAdd", ints({{"LENGTH", 0}}),
+   NodeRig empty("SmoothAdd", intParameters({{"LENGTH", 0}}),
                  {{"LEFT", {floats({})}}, {"CENTER", {floats({})}}, {"RIGHT", {floats({})}}});
    EXPECT_TRUE(empty.frame(0).empty());
 }
@@ -166,13 +159,13 @@ TEST(FrameAssembly, Refusals) {
    };
    const ObjectRef f1 = floats({1}), f2 = floats({1, 2}), f3 = floats({1, 2, 3}), f4 = floats({1, 2, 3, 4});
    const ObjectRef f6 = floats({1, 2, 3, 4, 5, 6}), f8 = floats({1, 2, 3, 4, 5, 6, 7, 8});
-   const ParameterSet out8 = ints({{"OUTPUTLENGTH", 8}});
+   const ParameterSet out8 = intParameters({{"OUTPUTLENGTH", 8}});
    const struct {
       const char *what;
       std::function<void()> f;
       const char *message;
    } cases[] = {
-       {"Overlap longer input", run("Overlap", ints({{"OUTPUTLENGTH", 4}}), {{"INPUT", {f6}}}, 1),
+       {"Overlap longer input", run("Overlap", intParameters({{"OUTPUTLENGTH", 4}}), {{"INPUT", {f6}}}, 1),
         "Input frame longer than OUTPUTLENGTH"},
        {"Overlap short previous", run("Overlap", out8, {{"INPUT", {f2, f4, f4}}}, 2), "Previous frame too short"},
        // Indexing the previous frame with the current length would start
@@ -181,36 +174,40 @@ TEST(FrameAssembly, Refusals) {
        {"Overlap short next", run("Overlap", out8, {{"INPUT", {f4, f1}}}, 1), "Next frame too short"},
        {"OverlapAndAdd one sample", run("OverlapAndAdd", {}, {{"INPUT", {f1}}}, 1),
         "Input frame too short to overlap-add"},
-       {"OverlapAndAdd short previous", run("OverlapAndAdd", {}, {{"INPUT", {f4, f8}}}, 2),
-        "Previous frame too short"},
+       {"OverlapAndAdd short previous", run("OverlapAndAdd", {}, {{"INPUT", {f4, f8}}}, 2), "Previous frame too short"},
        {"OverlapAndAdd short next", run("OverlapAndAdd", {}, {{"INPUT", {f8, f1}}}, 1), "Next frame too short"},
-       {"PackFrames short frame", run("PackFrames", ints({{"LENGTH", 4}, {"FRONT", 1}, {"BACK", 1}}), {{"INPUT", {f4, f3}}}, 1),
+       {"PackFrames short frame",
+        run("PackFrames", intParameters({{"LENGTH", 4}, {"FRONT", 1}, {"BACK", 1}}), {{"INPUT", {f4, f3}}}, 1),
         "Input frame shorter than LENGTH"},
-       {"PackFrames negative", run("PackFrames", ints({{"LENGTH", 4}, {"FRONT", -1}, {"BACK", 0}}), {{"INPUT", {f4}}}, 1),
+       {"PackFrames negative",
+        run("PackFrames", intParameters({{"LENGTH", 4}, {"FRONT", -1}, {"BACK", 0}}), {{"INPUT", {f4}}}, 1),
         "FRONT out of range"},
        {"PackFrames too large",
-        run("PackFrames", ints({{"LENGTH", 1 << 20}, {"FRONT", 1 << 10}, {"BACK", 0}}), {{"INPUT", {f4}}}, 1),
+        run("PackFrames", intParameters({{"LENGTH", 1 << 20}, {"FRONT", 1 << 10}, {"BACK", 0}}), {{"INPUT", {f4}}}, 1),
         "LENGTH * (FRONT + BACK + 1) is too large"},
-       {"SampleDelay negative parameter", run("SampleDelay", ints({{"LENGTH", 4}, {"DELAY", -1}}), {}, 0),
+       {"SampleDelay negative parameter", run("SampleDelay", intParameters({{"LENGTH", 4}, {"DELAY", -1}}), {}, 0),
         "DELAY must not be negative"},
-       {"SampleDelay short frame", run("SampleDelay", ints({{"LENGTH", 4}, {"DELAY", 1}}), {{"INPUT", {f3}}}, 1),
+       {"SampleDelay short frame",
+        run("SampleDelay", intParameters({{"LENGTH", 4}, {"DELAY", 1}}), {{"INPUT", {f3}}}, 1),
         "Input frame shorter than LENGTH"},
        {"SampleDelay empty delay",
-        run("SampleDelay", ints({{"LENGTH", 4}}), {{"INPUT", {f4}}, {"DELAY", {floats({})}}}, 1),
+        run("SampleDelay", intParameters({{"LENGTH", 4}}), {{"INPUT", {f4}}, {"DELAY", {floats({})}}}, 1),
         "DELAY frame is empty"},
-       {"SampleDelay zero length", run("SampleDelay", ints({{"LENGTH", 0}, {"DELAY", 1}}), {}, 0), "LENGTH is 0"},
+       {"SampleDelay zero length", run("SampleDelay", intParameters({{"LENGTH", 0}, {"DELAY", 1}}), {}, 0),
+        "LENGTH is 0"},
        {"SmoothAdd short center",
-        run("SmoothAdd", ints({{"LENGTH", 4}}), {{"LEFT", {f2}}, {"CENTER", {f3}}, {"RIGHT", {f4}}}, 1),
+        run("SmoothAdd", intParameters({{"LENGTH", 4}}), {{"LEFT", {f2}}, {"CENTER", {f3}}, {"RIGHT", {f4}}}, 1),
         "CENTER frame shorter than LENGTH"},
        {"SmoothAdd short right",
-        run("SmoothAdd", ints({{"LENGTH", 4}}), {{"LEFT", {f2}}, {"CENTER", {f4}}, {"RIGHT", {f3}}}, 1),
+        run("SmoothAdd", intParameters({{"LENGTH", 4}}), {{"LEFT", {f2}}, {"CENTER", {f4}}, {"RIGHT", {f3}}}, 1),
         "RIGHT frame shorter than LENGTH"},
        {"SmoothAdd short left",
-        run("SmoothAdd", ints({{"LENGTH", 4}}), {{"LEFT", {f1}}, {"CENTER", {f4}}, {"RIGHT", {f4}}}, 1),
+        run("SmoothAdd", intParameters({{"LENGTH", 4}}), {{"LEFT", {f1}}, {"CENTER", {f4}}, {"RIGHT", {f4}}}, 1),
         "LEFT frame shorter than half of LENGTH"},
-       {"Reframe zero advance", run("Reframe", ints({{"LENGTH", 4}, {"ADVANCE", 0}}), {}, 0), "ADVANCE is 0"},
-       {"Reframe zero length", run("Reframe", ints({{"LENGTH", 0}, {"ADVANCE", 1}}), {}, 0), "LENGTH is 0"},
-       {"Reframe no samples", run("Reframe", ints({{"LENGTH", 4}, {"ADVANCE", 1}}), {{"INPUT", {floats({})}}}, 1),
+       {"Reframe zero advance", run("Reframe", intParameters({{"LENGTH", 4}, {"ADVANCE", 0}}), {}, 0), "ADVANCE is 0"},
+       {"Reframe zero length", run("Reframe", intParameters({{"LENGTH", 0}, {"ADVANCE", 1}}), {}, 0), "LENGTH is 0"},
+       {"Reframe no samples",
+        run("Reframe", intParameters({{"LENGTH", 4}, {"ADVANCE", 1}}), {{"INPUT", {floats({})}}}, 1),
         "Input frames stay empty"},
    };
    for (const auto &c : cases) {
@@ -219,7 +216,7 @@ TEST(FrameAssembly, Refusals) {
    }
    // A delay read from data must be a number of samples an int can hold.
    for (float d : {-1.0f, -1.5f, qnan, 1e20f, std::numeric_limits<float>::infinity()})
-      expectRefused(run("SampleDelay", ints({{"LENGTH", 4}}), {{"INPUT", {f4}}, {"DELAY", {floats({d})}}}, 1),
+      expectRefused(run("SampleDelay", intParameters({{"LENGTH", 4}}), {{"INPUT", {f4}}, {"DELAY", {floats({d})}}}, 1),
                     "DELAY must be a number from 0 to the largest int");
 }
 
@@ -233,17 +230,17 @@ TEST(FrameAssembly, ComputeOrRefuseOnFramesOfAnyLength) {
       ParameterSet params;
       std::vector<std::string> inputs;
    } cases[] = {
-       {"Overlap", ints({{"OUTPUTLENGTH", 8}}), {"INPUT"}},
-       {"Overlap", ints({{"OUTPUTLENGTH", 0}}), {"INPUT"}},
+       {"Overlap", intParameters({{"OUTPUTLENGTH", 8}}), {"INPUT"}},
+       {"Overlap", intParameters({{"OUTPUTLENGTH", 0}}), {"INPUT"}},
        {"OverlapAndAdd", {}, {"INPUT"}},
-       {"Reframe", ints({{"LENGTH", 3}, {"ADVANCE", 5}}), {"INPUT"}},
-       {"PackFrames", ints({{"LENGTH", 3}, {"FRONT", 1}, {"BACK", 2}}), {"INPUT"}},
-       {"SampleDelay", ints({{"LENGTH", 3}, {"DELAY", 4}}), {"INPUT"}},
-       {"SampleDelay", ints({{"LENGTH", 3}, {"LOOKBACK", 2}}), {"INPUT", "DELAY"}},
-       {"SmoothAdd", ints({{"LENGTH", 3}}), {"LEFT", "CENTER", "RIGHT"}},
-       {"TimeAutocorr", ints({{"INPUTLENGTH", 2}, {"LOOKAHEAD", 1}, {"LOOKBACK", 1}}), {"INPUT"}},
-       {"TimeEntropy", ints({{"LOOKAHEAD", 1}, {"LOOKBACK", 1}}), {"INPUT"}},
-       {"TimeMedian", ints({{"LENGTH", 2}, {"LOOKAHEAD", 1}, {"LOOKBACK", 1}}), {"INPUT"}},
+       {"Reframe", intParameters({{"LENGTH", 3}, {"ADVANCE", 5}}), {"INPUT"}},
+       {"PackFrames", intParameters({{"LENGTH", 3}, {"FRONT", 1}, {"BACK", 2}}), {"INPUT"}},
+       {"SampleDelay", intParameters({{"LENGTH", 3}, {"DELAY", 4}}), {"INPUT"}},
+       {"SampleDelay", intParameters({{"LENGTH", 3}, {"LOOKBACK", 2}}), {"INPUT", "DELAY"}},
+       {"SmoothAdd", intParameters({{"LENGTH", 3}}), {"LEFT", "CENTER", "RIGHT"}},
+       {"TimeAutocorr", intParameters({{"INPUTLENGTH", 2}, {"LOOKAHEAD", 1}, {"LOOKBACK", 1}}), {"INPUT"}},
+       {"TimeEntropy", intParameters({{"LOOKAHEAD", 1}, {"LOOKBACK", 1}}), {"INPUT"}},
+       {"TimeMedian", intParameters({{"LENGTH", 2}, {"LOOKAHEAD", 1}, {"LOOKBACK", 1}}), {"INPUT"}},
    };
    for (const auto &c : cases)
       for (const std::vector<int> &lengths : lengthRuns) {

@@ -47,12 +47,6 @@ struct SyncRig {
    }
 };
 
-ParameterSet request(std::initializer_list<std::pair<std::string, int>> entries) {
-   ParameterSet req;
-   for (const auto &[key, value] : entries) req.add(key, intObject(value));
-   return req;
-}
-
 }  // namespace
 
 TEST(Sync, OutputFrameKIsTheInputFrameNearestRatioTimesK) {
@@ -60,11 +54,8 @@ TEST(Sync, OutputFrameKIsTheInputFrameNearestRatioTimesK) {
       float ratio;
       std::vector<int> frames;
    } cases[] = {
-       {1.0f, {0, 1, 2, 3, 4}},
-       {0.5f, {0, 1, 1, 2, 2}},  // halves round up
-       {2.0f, {0, 2, 4, 6, 8}},
-       {0.3f, {0, 0, 1, 1, 1}},
-       {1.5f, {0, 2, 3, 5, 6}},
+       {1.0f, {0, 1, 2, 3, 4}}, {0.5f, {0, 1, 1, 2, 2}},  // halves round up
+       {2.0f, {0, 2, 4, 6, 8}}, {0.3f, {0, 0, 1, 1, 1}}, {1.5f, {0, 2, 3, 5, 6}},
    };
    for (const auto &c : cases) {
       SCOPED_TRACE(c.ratio);
@@ -72,7 +63,8 @@ TEST(Sync, OutputFrameKIsTheInputFrameNearestRatioTimesK) {
       for (int k = 0; k < 5; ++k) {
          ObjectRef value = rig.sync->getOutput(0, k);
          // The same object, not a copy.
-         EXPECT_EQ(value.get(), rig.source.values[static_cast<std::size_t>(c.frames[static_cast<std::size_t>(k)])].get());
+         EXPECT_EQ(value.get(),
+                   rig.source.values[static_cast<std::size_t>(c.frames[static_cast<std::size_t>(k)])].get());
       }
       EXPECT_EQ(rig.source.asked, c.frames);
    }
@@ -84,10 +76,12 @@ TEST(Sync, RescalesRequestsOnTheirWayUpstream) {
       ParameterSet req;
       std::vector<std::string> reaching;
    } cases[] = {
-       {1.5f, request({{"LOOKAHEAD", 2}}), {"LOOKAHEAD 4", "LOOKAHEAD 2"}},
-       {0.3f, request({{"LOOKBACK", 1}}), {"LOOKBACK 1", "LOOKBACK 1"}},
-       {2.0f, request({{"LOOKAHEAD", 3}, {"LOOKBACK", 2}}), {"LOOKAHEAD 7", "LOOKBACK 5", "LOOKAHEAD 3 LOOKBACK 2"}},
-       {4.0f, request({}), {""}},
+       {1.5f, intParameters({{"LOOKAHEAD", 2}}), {"LOOKAHEAD 4", "LOOKAHEAD 2"}},
+       {0.3f, intParameters({{"LOOKBACK", 1}}), {"LOOKBACK 1", "LOOKBACK 1"}},
+       {2.0f,
+        intParameters({{"LOOKAHEAD", 3}, {"LOOKBACK", 2}}),
+        {"LOOKAHEAD 7", "LOOKBACK 5", "LOOKAHEAD 3 LOOKBACK 2"}},
+       {4.0f, intParameters({}), {""}},
    };
    for (const auto &c : cases) {
       SCOPED_TRACE(c.ratio);
@@ -110,7 +104,7 @@ TEST(Sync, RefusesRatiosBeyondInt) {
    SyncRig rig(1e30f);
    EXPECT_EQ(rig.sync->getOutput(0, 0).get(), rig.source.values[0].get());
    expectRefused([&] { rig.sync->getOutput(0, 1); }, "Frame out of range for RATIO");
-   expectRefused([&] { rig.sync->request(0, request({{"LOOKAHEAD", 1}})); }, "LOOKAHEAD out of range for RATIO");
+   expectRefused([&] { rig.sync->request(0, intParameters({{"LOOKAHEAD", 1}})); }, "LOOKAHEAD out of range for RATIO");
 }
 
 // In a network, a consumer reading around its frame makes a buffered input
@@ -121,7 +115,8 @@ TEST(Sync, BufferedInputKeepsTheRescaledReach) {
    net.addNode(new FrameSource("source", framed(std::vector<float>(64, 1.0f), 1)));
    net.addNode("Gain", "gain", parameters({{"GAIN", floatObject(2.0f)}}));
    net.addNode("Sync", "sync", parameters({{"RATIO", floatObject(3.0f)}}));
-   net.addNode("PackFrames", "pack", parameters({{"LENGTH", intObject(1)}, {"FRONT", intObject(1)}, {"BACK", intObject(2)}}));
+   net.addNode("PackFrames", "pack",
+               parameters({{"LENGTH", intObject(1)}, {"FRONT", intObject(1)}, {"BACK", intObject(2)}}));
    net.connect("source", "OUTPUT", "gain", "INPUT");
    net.connect("gain", "OUTPUT", "sync", "INPUT");
    net.connect("sync", "OUTPUT", "pack", "INPUT");
@@ -130,5 +125,7 @@ TEST(Sync, BufferedInputKeepsTheRescaledReach) {
    net.initialize();
    // Frame 4 reads sync frames 2 to 5, gain frames 6 to 15: all must still
    // be there when the oldest is read after the newest.
-   for (int k = 0; k < 8; ++k) EXPECT_EQ(floatsOf(net.getOutput(0, k)), (std::vector<float>{k >= 2 ? 2.0f : 0.0f, k >= 1 ? 2.0f : 0.0f, 2, 2})) << k;
+   for (int k = 0; k < 8; ++k)
+      EXPECT_EQ(floatsOf(net.getOutput(0, k)), (std::vector<float>{k >= 2 ? 2.0f : 0.0f, k >= 1 ? 2.0f : 0.0f, 2, 2}))
+          << k;
 }

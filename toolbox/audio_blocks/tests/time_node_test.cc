@@ -97,6 +97,10 @@ TEST(TimeStatistics, Refusals) {
    // shorter.
    expectRefused(at("TimeEntropy", window("", 0, 1, 1), {f1, f3, f3}, 1), "Input frame shorter than the newest frame");
    EXPECT_EQ(NodeRig("TimeEntropy", window("", 0, 1, 1), {{"INPUT", {f3, f3, f1}}}).frame(1), Frame{0});
+   // Frames before LOOKBACK read nothing: these inputs are no frames at all.
+   const std::vector<ObjectRef> noFrames(4, intObject(1));
+   EXPECT_EQ(NodeRig("TimeEntropy", window("", 0, 2, 1), {{"INPUT", noFrames}}).frame(1), Frame{0});
+   EXPECT_EQ(NodeRig("TimeAutocorr", window("INPUTLENGTH", 3, 2, 0), {{"INPUT", noFrames}}).frame(1), Frame(3, 0.0f));
    expectRefused(at("TimeMedian", window("LENGTH", 3, -1, 1), {f3}, 0), "LOOKBACK out of range");
    expectRefused(at("TimeEntropy", window("", 0, 0, maxRequestFrames + 1), {f3}, 0), "LOOKAHEAD out of range");
 }
