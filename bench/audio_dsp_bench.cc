@@ -3,10 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
+#include "dsp_assembly.h"
 #include "dsp_fft.h"
 #include "dsp_mel.h"
+#include "dsp_time.h"
 
 namespace {
 
@@ -57,6 +60,49 @@ void BM_MfccFrame(benchmark::State &state) {
    reportRealTime(state);
 }
 BENCHMARK(BM_MfccFrame);
+
+// 512-sample frames every 160 samples cut from a stream arriving in frames
+// of 160.
+void BM_Reframe512Hop160(benchmark::State &state) {
+   const std::vector<float> x = frame(160);
+   NV::dsp::Reframer reframer(512, 160);
+   std::vector<float> out(512);
+   for (auto _ : state) {
+      while (reframer.wantsInput()) reframer.feed(x);
+      reframer.take(out);
+      benchmark::DoNotOptimize(out.data());
+   }
+   reportRealTime(state);
+}
+BENCHMARK(BM_Reframe512Hop160);
+
+// A window of 21 frames of 13 cepstral coefficients, 10 back and 10 ahead.
+template <class F>
+void overCepstralWindow(benchmark::State &state, F &&statistic) {
+   std::vector<std::vector<float>> frames;
+   for (int i = 0; i < 21; ++i) {
+      std::vector<float> f = frame(13 + i);
+      frames.emplace_back(f.begin() + i, f.end());
+   }
+   const std::vector<std::span<const float>> window(frames.begin(), frames.end());
+   for (auto _ : state) statistic(window);
+   reportRealTime(state);
+}
+
+void BM_TimeMedian21x13(benchmark::State &state) {
+   std::vector<float> out(13);
+   overCepstralWindow(state, [&](const auto &window) {
+      NV::dsp::windowMedian(window, out);
+      benchmark::DoNotOptimize(out.data());
+   });
+}
+BENCHMARK(BM_TimeMedian21x13);
+
+void BM_TimeEntropy21x13(benchmark::State &state) {
+   overCepstralWindow(state,
+                      [](const auto &window) { benchmark::DoNotOptimize(NV::dsp::meanNearestDistance(window)); });
+}
+BENCHMARK(BM_TimeEntropy21x13);
 
 }  // namespace
 

@@ -80,6 +80,13 @@ inline ParameterSet parameters(std::initializer_list<std::pair<std::string, Obje
    return params;
 }
 
+// A parameter set, or a request, of int values only.
+inline ParameterSet intParameters(std::initializer_list<std::pair<std::string, int>> entries) {
+   ParameterSet params;
+   for (const auto &[name, value] : entries) params.add(name, intObject(value));
+   return params;
+}
+
 // Gives values[count] at frame count, and the last value after the end.
 class FrameSource : public Node {
    std::vector<ObjectRef> values;

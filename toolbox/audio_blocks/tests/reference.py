@@ -21,6 +21,9 @@ length N (the first argument of every command).
   resample N F                frames[:, ::F], then frames with F - 1 zeros
                               after every sample
   firwin L THETA              scipy.signal.firwin low-pass, Hamming window
+  median N B A                numpy.median of every coefficient over frames
+                              c - B to c + A for every frame c, frames before
+                              the first left out, the last one repeated after
 
 The mel placement is a transcription of the toolbox's formulas, single
 precision where they are; everything else is float64.
@@ -148,6 +151,11 @@ def main():
         import scipy.signal
 
         out = scipy.signal.firwin(n, float(args[1]), window="hamming")
+    elif command == "median":
+        back, ahead = int(args[1]), int(args[2])
+        padded = np.concatenate([frames, np.repeat(frames[-1:], ahead, axis=0)])
+        out = np.array([np.median(padded[max(0, c - back): c + ahead + 1], axis=0)
+                        for c in range(frames.shape[0])])
     else:
         sys.exit("unknown command " + command)
     np.asarray(out, dtype=np.float64).tofile(dst)

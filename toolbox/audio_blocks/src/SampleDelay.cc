@@ -1,0 +1,69 @@
+#include <cmath>
+#include <limits>
+
+#include "audio_node.h"
+#include "dsp_assembly.h"
+
+namespace NV {
+
+// Delays the sample stream (frames of LENGTH) by DELAY samples, fixed or
+// read for every frame from element 0 of the DELAY input.
+class SampleDelay : public FrameNode {
+   int length;
+   int delay = 0;
+   bool fixedDelay;
+   int delayID = -1;
+
+   // How far the node may reach around count, from a LOOKBACK or LOOKAHEAD
+   // parameter.
+   int reach(const ParameterSet &params, const std::string &name) {
+      const int frames = intParameter(params, name, 0);
+      if (frames < 0 || frames > maxRequestFrames) refuseFor(*this, name + " out of range");
+      return frames;
+   }
+
+   // The delay of frame count from the DELAY input, truncated toward zero;
+   // compared as a double so that nothing outside int is converted.
+   int delayAt(int count) {
+      const InputFrame d(getInput(delayID, count));
+      if (d->empty()) refuseFor(*this, "DELAY frame is empty");
+      const double value = std::trunc(static_cast<double>((*d)[0]));
+      if (!(value >= 0.0 && value <= std::numeric_limits<int>::max()))
+         refuseFor(*this, "DELAY must be a number from 0 to the largest int");
+      return static_cast<int>(value);
+   }
+
+ public:
+   SampleDelay(std::string nodeName, const ParameterSet &params)
+       : FrameNode(std::move(nodeName), params), length(lengthParameter(*this, params, "LENGTH")) {
+      fixedDelay = params.exist("DELAY");
+      if (fixedDelay) {
+         delay = dereference_cast<int>(params.get("DELAY"));
+         if (delay < 0) refuseFor(*this, "DELAY must not be negative");
+      } else {
+         delayID = addInput("DELAY");
+         inputsCache[inputID].lookBack = reach(params, "LOOKBACK");
+         inputsCache[inputID].lookAhead = reach(params, "LOOKAHEAD");
+      }
+   }
+
+   void calculate(int, int count, Buffer &out) override {
+      if (!fixedDelay) delay = delayAt(count);
+      const int q = delay / length, r = delay - q * length;
+      // count - q - 1 cannot overflow: count >= 0 and q >= 0.
+      const NeighbourFrame prev =
+          count - q - 1 >= 0 ? NeighbourFrame(getInput(inputID, count - q - 1)) : NeighbourFrame();
+      const NeighbourFrame cur = count - q >= 0 ? NeighbourFrame(getInput(inputID, count - q)) : NeighbourFrame();
+      RCPtr<Vector<float>> y = newFrame(static_cast<std::size_t>(length));
+      asNodeFailure(*this, [&] {
+         dsp::delayFrame(count - q - 1 >= 0 ? dsp::Neighbour(*prev) : std::nullopt,
+                         count - q >= 0 ? dsp::Neighbour(*cur) : std::nullopt, static_cast<std::size_t>(r), *y);
+      });
+      out[count] = y;
+   }
+};
+
+static int dummy_initializer_forSampleDelay =
+    Node::addFactory("SampleDelay", new NodeFactory<SampleDelay>("SampleDelay")) + Node::addXPM("SampleDelay", nullptr);
+
+}  // namespace NV
