@@ -55,7 +55,9 @@ TEST(ProbeServerTest, ListConnectAndValues) {
       ObjectRef value;
       in >> value;
       int count = dereference_cast<int>(value);
-      if (previous >= 0) EXPECT_EQ(count, previous + 1);
+      if (previous >= 0) {
+         EXPECT_EQ(count, previous + 1);
+      }
       previous = count;
       values++;
    }
