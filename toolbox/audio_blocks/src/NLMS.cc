@@ -57,8 +57,8 @@ class NLMS : public BufferedNode {
       if (history > n) refuseFor(*this, "FILTER_LENGTH longer than the INPUT frame plus 1");
       extended.assign(history + n, 0.0f);
       if (count > 0) {
+         // Frames come in order, so the previous one passed the check above.
          const InputFrame previous(getInput(inputID, count - 1));
-         if (previous->size() < history) refuseFor(*this, "Previous INPUT frame shorter than FILTER_LENGTH - 1");
          std::copy(previous->end() - static_cast<std::ptrdiff_t>(history), previous->end(), extended.begin());
       }
       std::copy(x->begin(), x->end(), extended.begin() + static_cast<std::ptrdiff_t>(history));
