@@ -88,7 +88,8 @@ TEST(Noise, DrawsUniformAndGaussianSamples) {
       }
       EXPECT_NEAR(mean, 0.0, 0.05 * c.sd);
       EXPECT_NEAR(std::sqrt(square / x.size()), c.sd, 0.03 * c.sd);
-      EXPECT_NE(rig.frame(5), rig.frame(6));
+      const std::vector<float> next = rig.frame(5);
+      EXPECT_NE(next, rig.frame(6));
    }
 }
 
