@@ -93,7 +93,8 @@ TEST(NLMS, RefusesFramesItCannotFilter) {
    } cases[] = {
        {2, four, {floats({1, 2, 3})}, "REF frame shorter than the INPUT frame"},
        {6, four, four, "FILTER_LENGTH longer than the INPUT frame plus 1"},
-       {4, {floats({1, 2}), floats({1, 2, 3, 4})}, {floats({1, 2, 3, 4})}, "FILTER_LENGTH longer than the INPUT frame plus 1"},
+       {4, {floats({1, 2}), floats({1, 2, 3, 4})}, {floats({1, 2, 3, 4})},
+        "FILTER_LENGTH longer than the INPUT frame plus 1"},
    };
    for (const auto &c : cases) {
       expectRefused(

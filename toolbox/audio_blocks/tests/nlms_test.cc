@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 #include "dsp_mean.h"
@@ -53,12 +52,12 @@ TEST(NlmsFilter, HandWorkedCases) {
 // floor and no further: the weights stay finite and unchanged.
 TEST(NlmsFilter, SilenceShrinksThePowerDownToTheFloor) {
    const NlmsSettings settings{0.1f, 0.25f, 1.0f};
-   const Filtered ten = filtered({0, 0}, std::vector<float>(10, 0.0f), std::vector<float>(10, 1.0f), {0, 0, 0}, settings);
+   const std::vector<float> zeros(1000, 0.0f), ones(1000, 1.0f);
+   const Filtered ten = filtered({0, 0}, {zeros.begin(), zeros.begin() + 10}, ones, {0, 0, 0}, settings);
    float expected = kNlmsInitialPower;
    for (int i = 0; i < 10; ++i) expected = 0.75f * expected;
    EXPECT_FLOAT_EQ(ten.power, expected);
-   const Filtered silence = filtered({0, 0}, std::vector<float>(1000, 0.0f), std::vector<float>(1000, 1.0f), {0.5f, 0, 0},
-                              settings);
+   const Filtered silence = filtered({0, 0}, zeros, ones, {0.5f, 0, 0}, settings);
    EXPECT_EQ(silence.power, kNlmsPowerFloor);
    EXPECT_EQ(silence.weights, (std::vector<float>{0.5f, 0, 0}));
    for (float v : silence.y) EXPECT_EQ(v, 0.0f);
@@ -69,7 +68,11 @@ TEST(WindowWeights, LeavingWeightAndMeanWeight) {
    const struct {
       int reach;
       double leaving, mean;
-   } cases[] = {{1, d, (1 + d) / 2}, {2, d * d, (1 + d + d * d) / 3}, {4, d * d * d * d, (1 + d + d * d + d * d * d + d * d * d * d) / 5}};
+   } cases[] = {
+       {1, d, (1 + d) / 2},
+       {2, d * d, (1 + d + d * d) / 3},
+       {4, d * d * d * d, (1 + d + d * d + d * d * d + d * d * d * d) / 5},
+   };
    for (const auto &c : cases) {
       const WindowWeights w = windowWeights(c.reach);
       EXPECT_FLOAT_EQ(w.leaving, static_cast<float>(c.leaving)) << c.reach;

@@ -48,8 +48,9 @@ constexpr int kMaxFrameLength = 160;
 
 // Draws the frames of one round. Round 0: empty frames; rounds 1 to 3
 // well-formed ones: one length for every frame of every input (in round 1
-// the length the node's parameters ask for, when they name one), keys in
-// range, square matrices, label texts that cover the frames; later rounds:
+// the length the node's parameters ask for, when they name one, in round 2
+// the longest), keys and indices in range, square matrices, label texts that
+// cover the frames; later rounds:
 // a length drawn for each frame, values drawn freely.
 class Feeder {
    std::mt19937 gen;
@@ -62,7 +63,8 @@ class Feeder {
 
    ObjectRef value(const std::string &kind, int n) {
       if (kind == "bool") return boolObject(between(0, 1) == 1);
-      if (kind == "int") return intObject(between(-2, kMaxFrameLength));
+      // An index within the frame when well formed.
+      if (kind == "int") return intObject(wellFormed ? between(0, std::max(n - 1, 0)) : between(-2, kMaxFrameLength));
       if (kind == "float") return floatObject(sample());
       if (kind == "Vector<int>") {
          auto *v = Vector<int>::alloc(static_cast<std::size_t>(n));
@@ -110,7 +112,11 @@ class Feeder {
 
    void startRound(int round, int fit) {
       wellFormed = round >= 1 && round <= 3;
-      common = round == 0 ? 0 : round == 1 && fit > 0 ? fit : wellFormed ? between(1, kMaxFrameLength) : -1;
+      common = round == 0                ? 0
+               : round == 1 && fit > 0   ? fit
+               : round == 2              ? kMaxFrameLength
+               : wellFormed              ? between(1, kMaxFrameLength)
+                                         : -1;
    }
 
    std::vector<ObjectRef> frames(const std::string &kind) {
