@@ -26,15 +26,6 @@ namespace {
 // Types that open a device or a file, or write to a stream or a descriptor.
 const std::set<std::string> kNeedOutside{"Sound", "WavInputSound", "WriteAudio", "FDSaveFrame"};
 
-// Values for the parameters a node requires and its descriptor gives no
-// default for.
-std::map<std::string, ParameterSet> requiredParameters() {
-   return {
-       {"TimeFilter", parameters({{"FIR", textObject("<Vector<float> 0.5 0.25>")},
-                                  {"IIR", textObject("<Vector<float> 1 -0.5>")}})},
-   };
-}
-
 // Inputs that need more than their descriptor type says: a stream of bytes
 // for "any", a label text rather than any stream.
 const std::map<std::pair<std::string, std::string>, std::string> kInputKind{
@@ -180,15 +171,13 @@ std::string runRound(const std::string &type, const NodeInfo &info, const Parame
 TEST(AudioToolbox, EveryNodeTypeSurvivesRandomFrames) {
    const std::vector<std::string> &types = audioToolboxTypes();
    UINodeRepository::Scan(std::vector<std::string>{AUDIO_TOOLBOX_DIR});
-   const std::map<std::string, ParameterSet> required = requiredParameters();
    int exercised = 0;
    for (const std::string &type : types) {
       if (kNeedOutside.count(type)) continue;
       const NodeInfo *info = UINodeRepository::Find(type);
       ASSERT_NE(info, nullptr) << type;
-      ParameterSet params = descriptorDefaults(type);
-      if (const auto given = required.find(type); given != required.end())
-         for (const auto &[name, value] : given->second) params.add(name, value.first);
+      // Every parameter a node requires has a default in the descriptor.
+      const ParameterSet params = descriptorDefaults(type);
       Feeder feeder(static_cast<unsigned>(std::hash<std::string>{}(type)));
       Outcome outcome;
       for (int round = 0; round < kRounds; ++round) {
