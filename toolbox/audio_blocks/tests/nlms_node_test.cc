@@ -48,7 +48,7 @@ float largestError(const std::vector<float> &got, const std::vector<float> &want
 TEST(NLMS, IdentifiesAKnownFirFromWhiteNoise) {
    const int frames = 80;
    const Identification id = identification(frames, 41);
-   NodeRig rig("NLMS", nlmsParameters(6, 0.05f, 0.01f, 1.0f),
+   NodeRig rig("NLMS", nlmsParameters(4, 0.05f, 0.01f, 1.0f),
                {{"INPUT", framed(id.input, kFrame)}, {"REF", framed(id.ref, kFrame)}});
    const std::vector<float> out = rig.joined(frames);
    EXPECT_EQ(out[0], 0.0f);

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <complex>
 #include <map>
@@ -23,13 +25,15 @@ using namespace NV::test;
 
 namespace {
 
-// Types that open a device or a file, or write to a stream or a descriptor.
-const std::set<std::string> kNeedOutside{"Sound", "WavInputSound", "WriteAudio", "FDSaveFrame"};
+// Types that open a device or a file named by a parameter.
+const std::set<std::string> kNeedOutside{"Sound", "WavInputSound"};
 
 // Inputs that need more than their descriptor type says: a stream of bytes
-// for "any", a label text rather than any stream.
+// for "any", a label text rather than any stream, a descriptor that writes to
+// /dev/null rather than any int.
 const std::map<std::pair<std::string, std::string>, std::string> kInputKind{
     {{"AudioStream", "INPUT"}, "IStream"},
+    {{"FDSaveFrame", "FD"}, "NullFd"},
     {{"FrameLabel", "INPUT"}, "LabelText"},
 };
 
@@ -45,6 +49,7 @@ constexpr int kMaxFrameLength = 160;
 // a length drawn for each frame, values drawn freely.
 class Feeder {
    std::mt19937 gen;
+   int nullFd = open("/dev/null", O_WRONLY);
    bool wellFormed = false;
    int common = 0;  // the length of every frame, or -1 for one drawn per frame
 
@@ -100,6 +105,9 @@ class Feeder {
 
  public:
    explicit Feeder(unsigned seed) : gen(seed) {}
+   ~Feeder() { close(nullFd); }
+   Feeder(const Feeder &) = delete;
+   Feeder &operator=(const Feeder &) = delete;
 
    void startRound(int round, int fit) {
       wellFormed = round >= 1 && round <= 3;
@@ -116,6 +124,9 @@ class Feeder {
          const std::string text = kind == "LabelText" && wellFormed ? labels() : bytes(length());
          return std::vector<ObjectRef>(kFrames, ObjectRef(new IStream(new std::istringstream(text), true)));
       }
+      if (kind == "OStream")
+         return std::vector<ObjectRef>(kFrames, ObjectRef(new OStream(new std::ostringstream, true)));
+      if (kind == "NullFd") return std::vector<ObjectRef>(kFrames, intObject(nullFd));
       std::vector<ObjectRef> out;
       for (int k = 0; k < kFrames; ++k) out.push_back(value(kind, length()));
       return out;
