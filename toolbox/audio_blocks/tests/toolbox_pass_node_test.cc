@@ -5,7 +5,6 @@
 #include <complex>
 #include <map>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "Stream.h"
 #include "UINodeRepository.h"
 #include "node_rig.h"
+#include "reference.h"
 
 using namespace NV;
 using namespace NV::test;
@@ -25,8 +25,14 @@ using namespace NV::test;
 
 namespace {
 
-// Types that open a device or a file named by a parameter.
-const std::set<std::string> kNeedOutside{"Sound", "WavInputSound"};
+// Files for the types that open one named by a parameter: the demo WAV, and
+// a plain file standing in for a sound device.
+ParameterSet fileParameters(const std::string &type, const TempDir &scratch) {
+   if (type == "WavInputSound") return parameters({{"FILENAME", textObject(NORVANE_EXAMPLES_DIR "/chirp.wav")}});
+   if (type == "Sound")
+      return parameters({{"DEVICE", textObject(scratch / "device")}, {"DUMMY", boolObject(true)}});
+   return ParameterSet();
+}
 
 // Inputs that need more than their descriptor type says: a stream of bytes
 // for "any", a label text rather than any stream, a descriptor that writes to
@@ -140,15 +146,11 @@ int fittingLength(const ParameterSet &params) {
    return 0;
 }
 
-struct Outcome {
-   int computed = 0;
-   int refused = 0;
-};
 
-// Runs one round of a type; answers an empty text, or why the node could not
-// be built.
+// Runs one round of a type, counting the frames computed; answers an empty
+// text, or why the node could not be built.
 std::string runRound(const std::string &type, const NodeInfo &info, const ParameterSet &params, Feeder &feeder,
-                     int round, Outcome &outcome) {
+                     int round, int &computed) {
    feeder.startRound(round, fittingLength(params));
    NodeRig::Inputs inputs;
    for (const ItemInfo *input : info.inputs) {
@@ -161,10 +163,9 @@ std::string runRound(const std::string &type, const NodeInfo &info, const Parame
          for (std::size_t output = 0; output < info.outputs.size(); ++output) {
             try {
                rig.out(count, static_cast<int>(output));
-               ++outcome.computed;
+               ++computed;
             } catch (BaseException *e) {
                delete e;
-               ++outcome.refused;
             }
          }
       }
@@ -182,23 +183,21 @@ std::string runRound(const std::string &type, const NodeInfo &info, const Parame
 TEST(AudioToolbox, EveryNodeTypeSurvivesRandomFrames) {
    const std::vector<std::string> &types = audioToolboxTypes();
    UINodeRepository::Scan(std::vector<std::string>{AUDIO_TOOLBOX_DIR});
-   int exercised = 0;
+   const TempDir scratch;
    for (const std::string &type : types) {
-      if (kNeedOutside.count(type)) continue;
       const NodeInfo *info = UINodeRepository::Find(type);
       ASSERT_NE(info, nullptr) << type;
-      // Every parameter a node requires has a default in the descriptor.
-      const ParameterSet params = descriptorDefaults(type);
+      // Every other parameter a node requires has a default in the descriptor.
+      ParameterSet params = descriptorDefaults(type);
+      for (const auto &[name, value] : fileParameters(type, scratch)) params.add(name, value.first);
       Feeder feeder(static_cast<unsigned>(std::hash<std::string>{}(type)));
-      Outcome outcome;
+      int computed = 0;
       for (int round = 0; round < kRounds; ++round) {
-         const std::string failure = runRound(type, *info, params, feeder, round, outcome);
+         const std::string failure = runRound(type, *info, params, feeder, round, computed);
          ASSERT_EQ(failure, "") << type << " cannot be built from its descriptor's defaults";
       }
       // Every type computes something: else the pass would only test refusals.
-      EXPECT_GT(outcome.computed, 0) << type;
-      ++exercised;
+      EXPECT_GT(computed, 0) << type;
    }
-   EXPECT_EQ(exercised + static_cast<int>(kNeedOutside.size()), static_cast<int>(types.size()));
    UINodeRepository::Scan(std::vector<std::string>{});
 }
