@@ -58,21 +58,21 @@ class CMS : public FrameNode {
    }
 
    void calculate(int, int count, Buffer &out) override {
+      // Every frame is read, and checked, before the window changes, so that a
+      // refused frame leaves the window as it was for the next try.
       const InputFrame x = frameAt(count);
-      if (!started) {
-         for (int i = 0; i < lookAhead; ++i) {
-            dsp::addFrame(sum, *frameAt(count + i));
-            ++total;
-         }
-         started = true;
-      }
+      std::vector<InputFrame> startUp;
+      if (!started)
+         for (int i = 0; i < lookAhead; ++i) startUp.push_back(frameAt(count + i));
       // Nothing leaves the window before frame LOOKBACK.
       std::optional<InputFrame> leaving;
-      if (count >= lookBack) {
-         leaving.emplace(frameAt(count - lookBack));
-         --total;
-      }
+      if (count >= lookBack) leaving.emplace(frameAt(count - lookBack));
       const InputFrame entering = frameAt(count + lookAhead);
+
+      for (const InputFrame &f : startUp) dsp::addFrame(sum, *f);
+      total += static_cast<int>(startUp.size());
+      started = true;
+      if (leaving) --total;
       dsp::slideWindow(sum, leaving ? std::span<const float>(**leaving) : std::span<const float>(),
                        weights.leaving, *entering);
       ++total;
