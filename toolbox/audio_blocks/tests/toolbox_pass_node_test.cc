@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <complex>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -51,8 +52,8 @@ constexpr int kMaxFrameLength = 160;
 // well-formed ones: one length for every frame of every input (in round 1
 // the length the node's parameters ask for, when they name one, in round 2
 // the longest), keys and indices in range, square matrices, label texts that
-// cover the frames; later rounds:
-// a length drawn for each frame, values drawn freely.
+// cover the frames; later rounds: a length drawn for each frame, values drawn
+// freely, NaN, infinities and huge samples among them.
 class Feeder {
    std::mt19937 gen;
    int nullFd = open("/dev/null", O_WRONLY);
@@ -60,7 +61,13 @@ class Feeder {
    int common = 0;  // the length of every frame, or -1 for one drawn per frame
 
    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(gen); }
-   float sample() { return std::uniform_real_distribution<float>(-2.0f, 2.0f)(gen); }
+   // Now and then, outside well-formed rounds, a value no signal holds.
+   float sample() {
+      static constexpr float kOdd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 3e9f, -3e9f, 0.0f};
+      if (!wellFormed && between(0, 15) == 0) return kOdd[between(0, 7)];
+      return std::uniform_real_distribution<float>(-2.0f, 2.0f)(gen);
+   }
    int length() { return common >= 0 ? common : between(0, kMaxFrameLength); }
 
    ObjectRef value(const std::string &kind, int n) {
