@@ -8,8 +8,10 @@
 
 #include "dsp_assembly.h"
 #include "dsp_fft.h"
+#include "dsp_mean.h"
 #include "dsp_mel.h"
 #include "dsp_time.h"
+#include "dsp_nlms.h"
 
 namespace {
 
@@ -103,6 +105,36 @@ void BM_TimeEntropy21x13(benchmark::State &state) {
                       [](const auto &window) { benchmark::DoNotOptimize(NV::dsp::meanNearestDistance(window)); });
 }
 BENCHMARK(BM_TimeEntropy21x13);
+
+// One frame of sliding-window mean subtraction on 20 coefficients: one frame
+// leaves the window, one enters, whatever the window's size.
+void BM_CmsFrame(benchmark::State &state) {
+   const std::vector<float> x = frame(20), leaving = frame(20);
+   std::vector<double> sum(20, 0.0);
+   std::vector<float> y(20);
+   const NV::dsp::WindowWeights w = NV::dsp::windowWeights(200);
+   for (auto _ : state) {
+      NV::dsp::slideWindow(sum, leaving, w.leaving, x);
+      NV::dsp::subtractScaled(x, sum, 1.0f / 200 / w.mean, y);
+      benchmark::DoNotOptimize(y.data());
+   }
+   reportRealTime(state);
+}
+BENCHMARK(BM_CmsFrame);
+
+// One 160-sample hop through a 32-tap NLMS filter.
+void BM_NlmsFrame(benchmark::State &state) {
+   const int taps = 32, n = 160;
+   std::vector<float> extended = frame(taps - 1 + n), ref = frame(n), y(n), weights(taps, 0.0f);
+   for (float &v : extended) v *= 1e-3f;
+   float power = NV::dsp::kNlmsInitialPower;
+   for (auto _ : state) {
+      NV::dsp::nlmsFilter(extended, ref, y, weights, power, {0.01f, 0.01f, 1.0f});
+      benchmark::DoNotOptimize(y.data());
+   }
+   reportRealTime(state);
+}
+BENCHMARK(BM_NlmsFrame);
 
 }  // namespace
 

@@ -42,6 +42,12 @@ class UINodeRepository {
 // that appeared in Node::nodeTypeNames().
 std::vector<std::string> checkNodeDescriptors(const std::vector<std::string> &types);
 
+class ParameterSet;
+// The parameters of the descriptor of type that have a default, typed as a
+// document types them (a choice "a;b" stands for its first value); the
+// others are left out. Throws when type has no descriptor.
+ParameterSet descriptorDefaults(const std::string &type);
+
 // The toolbox folders: every environment entry whose text begins with
 // NORVANE_PATH names one (the text between its first and second "="), then
 // the installed folder /usr/local/lib/norvane/toolbox.

@@ -23,6 +23,14 @@ ObjectRef defaultValue(const ItemInfo &param) {
    return typedParameter(param.type, "");
 }
 
+ParameterSet defaultParameters(const NodeInfo &info, bool fillMissing) {
+   ParameterSet params;
+   for (const ItemInfo *param : info.params)
+      if (param->type != "subnet_param" && (fillMissing || !param->value.empty()))
+         params.add(param->name, defaultValue(*param));
+   return params;
+}
+
 std::vector<std::string> sortedNames(const std::vector<ItemInfo *> &items) {
    std::vector<std::string> names;
    for (const ItemInfo *item : items) names.push_back(item->name);
@@ -61,13 +69,7 @@ void checkType(const std::string &type, std::vector<std::string> &problems) {
          return;
       }
    }
-   auto defaults = [&](bool fillMissing) {
-      ParameterSet params;
-      for (const ItemInfo *param : info->params)
-         if (param->type != "subnet_param" && (fillMissing || !param->value.empty()))
-            params.add(param->name, defaultValue(*param));
-      return params;
-   };
+   auto defaults = [&](bool fillMissing) { return defaultParameters(*info, fillMissing); };
    std::unique_ptr<Node> node;
    try {
       ParameterSet given = defaults(false);
@@ -88,6 +90,12 @@ void checkType(const std::string &type, std::vector<std::string> &problems) {
 }
 
 }  // namespace
+
+ParameterSet descriptorDefaults(const std::string &type) {
+   const NodeInfo *info = UINodeRepository::Find(type);
+   if (!info) throw new GeneralException("No descriptor for node type " + type, __FILE__, __LINE__);
+   return defaultParameters(*info, false);
+}
 
 std::vector<std::string> checkNodeDescriptors(const std::vector<std::string> &types) {
    std::vector<std::string> problems;

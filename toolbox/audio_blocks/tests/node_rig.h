@@ -25,15 +25,13 @@ namespace NV::test {
 inline const char *audioToolboxPath() { return AUDIO_TOOLBOX_DIR "/libaudio.tlb"; }
 
 // Loads libaudio.tlb (never unloaded: the engine keeps its factories) and
-// answers the node types that loading it registered, in name order.
+// answers the node types that loading it registered, in registration order.
 inline const std::vector<std::string> &audioToolboxTypes() {
    static const std::vector<std::string> added = [] {
-      const std::vector<std::string> before = Node::nodeTypeNames();
+      const std::size_t before = Node::nodeTypesInRegistrationOrder().size();
       if (!dlopen(audioToolboxPath(), RTLD_NOW | RTLD_LOCAL)) throw std::runtime_error(dlerror());
-      const std::vector<std::string> after = Node::nodeTypeNames();
-      std::vector<std::string> types;
-      std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(types));
-      return types;
+      const std::vector<std::string> after = Node::nodeTypesInRegistrationOrder();
+      return std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(before), after.end());
    }();
    return added;
 }

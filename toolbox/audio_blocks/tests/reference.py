@@ -24,6 +24,16 @@ length N (the first argument of every command).
   median N B A                numpy.median of every coefficient over frames
                               c - B to c + A for every frame c, frames before
                               the first left out, the last one repeated after
+  cms N A B                   each frame minus the mean of the frames B - 1
+                              before to A after it, frame f weighted by
+                              0.99999^(count + A - f) and the sum divided by
+                              the mean weight (the last frame repeats)
+  gcms N MASK                 each frame minus the mean of the frames so far
+                              whose MASK entry (comma-separated 0/1) is 1;
+                              frame 0 always counts
+  dtmf N SR GAIN KEYS         frames of dual tones, KEYS comma-separated
+                              "row:column" per frame, each key's phase
+                              counted from the frame where it began (IN unused)
 
 The mel placement is a transcription of the toolbox's formulas, single
 precision where they are; everything else is float64.
@@ -156,6 +166,36 @@ def main():
         padded = np.concatenate([frames, np.repeat(frames[-1:], ahead, axis=0)])
         out = np.array([np.median(padded[max(0, c - back): c + ahead + 1], axis=0)
                         for c in range(frames.shape[0])])
+    elif command == "cms":
+        ahead, back = int(args[1]), int(args[2])
+        padded = np.vstack([frames] + [frames[-1:]] * ahead).astype(np.float64)
+        d = 0.99999
+        mean_weight = np.mean(d ** np.arange(ahead + back + 1))
+        rows = []
+        for c in range(frames.shape[0]):
+            f = np.arange(max(0, c - back + 1), c + ahead + 1)
+            w = d ** (c + ahead - f)
+            rows.append(padded[c] - (w @ padded[f]) / len(f) / mean_weight)
+        out = np.array(rows)
+    elif command == "gcms":
+        counts = np.array([int(v) for v in args[1].split(",")], dtype=bool)
+        counts[0] = True
+        x = frames.astype(np.float64)
+        rows = []
+        for c in range(x.shape[0]):
+            rows.append(x[c] - x[: c + 1][counts[: c + 1]].mean(axis=0))
+        out = np.array(rows)
+    elif command == "dtmf":
+        rows_hz, cols_hz = [697, 770, 852, 941], [1209, 1336, 1477, 1633]
+        sampling, gain = int(args[1]), float(args[2])
+        keys = [tuple(map(int, k.split(":"))) for k in args[3].split(",")]
+        out, since = [], 0
+        for c, key in enumerate(keys):
+            since = since if c and key == keys[c - 1] else 0
+            t = (since + np.arange(n)) / sampling
+            out.append(gain * (np.sin(2 * np.pi * rows_hz[key[0]] * t) + np.sin(2 * np.pi * cols_hz[key[1]] * t)))
+            since += n
+        out = np.concatenate(out)
     else:
         sys.exit("unknown command " + command)
     np.asarray(out, dtype=np.float64).tofile(dst)
