@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <complex>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,9 +57,11 @@ inline ParameterSet intParameters(std::initializer_list<std::pair<std::string, i
    return params;
 }
 
-// Gives values[count] at frame count, and the last value after the end.
+// Gives values[count] at frame count, and the last value after the end;
+// counts the frames it is asked for.
 class FrameSource : public Node {
    std::vector<ObjectRef> values;
+   int asked = 0;
 
  public:
    FrameSource(std::string name, std::vector<ObjectRef> _values)
@@ -66,8 +69,10 @@ class FrameSource : public Node {
       addOutput("OUTPUT");
    }
    ObjectRef getOutput(int, int count) override {
+      asked++;
       return values.at(std::min<std::size_t>(static_cast<std::size_t>(count), values.size() - 1));
    }
+   int pulls() const { return asked; }
 };
 
 // One node of the given type, named "node", its inputs fed by FrameSources,
@@ -75,6 +80,7 @@ class FrameSource : public Node {
 class OneNodeRig {
    Network net{"MAIN", ParameterSet()};
    Node *under;
+   std::vector<std::pair<std::string, FrameSource *>> sources;
 
  public:
    using Inputs = std::vector<std::pair<std::string, std::vector<ObjectRef>>>;
@@ -82,7 +88,8 @@ class OneNodeRig {
    OneNodeRig(const std::string &type, const ParameterSet &params, const Inputs &inputs = {}) {
       Node *node = under = net.addNode(type, "node", params);
       for (const auto &[input, values] : inputs) {
-         net.addNode(new FrameSource("source " + input, values));
+         sources.emplace_back(input, new FrameSource("source " + input, values));
+         net.addNode(sources.back().second);
          net.connect("source " + input, "OUTPUT", "node", input);
       }
       const std::vector<std::string> outputs = node->getOutputNames();
@@ -94,6 +101,13 @@ class OneNodeRig {
    }
 
    Node &node() { return *under; }
+   // The source feeding input.
+   const FrameSource &source(const std::string &input) const {
+      for (const auto &[name, s] : sources)
+         if (name == input) return *s;
+      throw std::out_of_range("no source for " + input);
+   }
+   void reset() { net.reset(); }
    ObjectRef out(int count, int output = 0) { return net.getOutput(output, count); }
    std::vector<float> frame(int count, int output = 0) { return floatsOf(out(count, output)); }
    // Frames 0 to count - 1, joined.
