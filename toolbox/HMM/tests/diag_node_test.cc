@@ -13,12 +13,6 @@ const char *kOne = "<DiagGMM <nbGauss 1> <dimensions 2> <data 1 2 0 -0.5 -0.25 3
 // (3, 2) scores -1 - 1 + 0.5 = -1.5 here.
 const char *kTwo = "<DiagGMM <nbGauss 1> <dimensions 2> <data 2 1 0 -1 -1 0.5> >";
 
-std::vector<std::vector<float>> savedFrames(const DocumentRun &run) {
-   std::vector<std::vector<float>> frames;
-   for (const std::string &line : run.saved) frames.push_back(numbersIn(line));
-   return frames;
-}
-
 }  // namespace
 
 TEST(DiagGMMNodes, ScoreFramesAgainstOneOrManyMixtures) {

@@ -13,12 +13,6 @@ namespace {
 const char *kCorners = "<KMeans <means <Vector <Vector 0 0 > <Vector 10 10 > > > <length 2> >";
 const char *kSigns = "<KMeans <means <Vector <Vector -1 > <Vector 1 > > > <length 1> >";
 
-std::vector<std::vector<float>> savedFrames(const DocumentRun &run) {
-   std::vector<std::vector<float>> frames;
-   for (const std::string &line : run.saved) frames.push_back(numbersIn(line));
-   return frames;
-}
-
 // The number of codewords in a printed KMeans or RBF.
 int meansIn(const std::string &text) {
    const std::size_t start = text.find("<means"), end = text.find('\n', start);
