@@ -6,39 +6,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "DiagGMM.h"
+#include "clustered_frames.h"
 #include "python_comparison.h"
 
 namespace {
 
 constexpr int kFrames = 100000, kDim = 39, kGauss = 64;
 
-struct Data {
-   std::vector<float> frames;
-   std::vector<float *> pointers;
-};
-
 // Frames around 64 random centres; the components start at the first 64.
-const Data &data() {
-   static const Data d = [] {
-      Data made;
-      std::mt19937 gen(42);
-      std::normal_distribution<float> noise(0, 1);
-      std::uniform_real_distribution<float> centre(-10, 10);
-      std::vector<float> centres(kGauss * kDim);
-      for (float &v : centres) v = centre(gen);
-      made.frames.resize(static_cast<std::size_t>(kFrames) * kDim);
-      for (int f = 0; f < kFrames; f++)
-         for (int j = 0; j < kDim; j++)
-            made.frames[f * kDim + j] = centres[(f % kGauss) * kDim + j] + 2 * noise(gen);
-      for (int f = 0; f < kFrames; f++) made.pointers.push_back(made.frames.data() + f * kDim);
-      return made;
-   }();
+const ClusteredFrames &data() {
+   static const ClusteredFrames d = clusteredFrames(kFrames, kDim, kGauss, evenSpread);
    return d;
 }
 

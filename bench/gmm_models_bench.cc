@@ -5,43 +5,24 @@
 // up with.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "clustered_frames.h"
 #include "gmm.h"
+#include "python_comparison.h"
 
 namespace {
 
 constexpr int kFrames = 100000, kDim = 39, kGaussians = 64;
 
-struct Data {
-   std::vector<float> frames;
-   std::vector<float *> pointers;
-};
+// Spreads uniform in [0.5, 3], drawn per centre and dimension.
+float randomSpread(std::mt19937 &gen) { return std::uniform_real_distribution<float>(0.5f, 3.0f)(gen); }
 
 // Frames around 64 random centres of random spreads.
-const Data &data() {
-   static const Data d = [] {
-      Data made;
-      std::mt19937 gen(42);
-      std::normal_distribution<float> noise(0, 1);
-      std::uniform_real_distribution<float> centre(-10, 10), spread(0.5f, 3.0f);
-      std::vector<float> centres(kGaussians * kDim), spreads(kGaussians * kDim);
-      for (float &v : centres) v = centre(gen);
-      for (float &v : spreads) v = spread(gen);
-      made.frames.resize(static_cast<std::size_t>(kFrames) * kDim);
-      for (int f = 0; f < kFrames; f++)
-         for (int j = 0; j < kDim; j++) {
-            const int c = (f % kGaussians) * kDim + j;
-            made.frames[f * kDim + j] = centres[c] + spreads[c] * noise(gen);
-         }
-      for (int f = 0; f < kFrames; f++) made.pointers.push_back(made.frames.data() + f * kDim);
-      return made;
-   }();
+const ClusteredFrames &data() {
+   static const ClusteredFrames d = clusteredFrames(kFrames, kDim, kGaussians, randomSpread);
    return d;
 }
 
@@ -77,23 +58,12 @@ void BM_KMeansPass(benchmark::State &state) {
 }
 BENCHMARK(BM_KMeansPass)->Unit(benchmark::kMillisecond);
 
-// scikit-learn on the same frames and starting mixture, one thread.
-void runScikitLearn() {
-   const std::filesystem::path script = std::filesystem::path(__FILE__).parent_path() / "gmm_sklearn.py";
-   const std::string path = (std::filesystem::temp_directory_path() / "norvane_gmm_bench.f32").string();
-   std::ofstream(path, std::ios::binary)
-       .write(reinterpret_cast<const char *>(data().frames.data()), data().frames.size() * sizeof(float));
-   const std::string command = "OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 /usr/bin/python3 " + script.string() + " " +
-                               path + " " + std::to_string(kDim) + " " + std::to_string(kGaussians);
-   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "scikit-learn comparison failed: %s\n", command.c_str());
-   std::filesystem::remove(path);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
    benchmark::Initialize(&argc, argv);
-   runScikitLearn();
+   // scikit-learn on the same frames and starting mixture, one thread.
+   runPythonComparison("gmm_sklearn.py", data().frames, std::to_string(kDim) + " " + std::to_string(kGaussians));
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
    return 0;

@@ -5,13 +5,14 @@ every K-th frame from frame k). Scoring: the best weighted component of every
 frame, and the full log-likelihood; re-estimation: one k-means Lloyd pass and
 one EM iteration. Best of five. Usage: gmm_sklearn.py FRAMES DIM K"""
 import sys
-import time
 import warnings
 
 import numpy as np
 from sklearn.cluster import KMeans
 from sklearn.mixture import GaussianMixture
 from threadpoolctl import threadpool_limits
+
+from timing import best
 
 frames = np.fromfile(sys.argv[1], dtype=np.float32).reshape(-1, int(sys.argv[2]))
 k = int(sys.argv[3])
@@ -20,17 +21,6 @@ groups = [x[i::k] for i in range(k)]
 means = np.array([g.mean(axis=0) for g in groups])
 variances = np.array([g.var(axis=0) + 0.001 for g in groups])
 weights = np.array([len(g) for g in groups], dtype=np.float64) / len(x)
-
-
-def best(f):
-    """Best wall and processor times of five runs, in ms."""
-    wall, cpu = [], []
-    for _ in range(5):
-        t, c = time.perf_counter(), time.process_time()
-        f()
-        wall.append(time.perf_counter() - t)
-        cpu.append(time.process_time() - c)
-    return min(wall) * 1000, min(cpu) * 1000
 
 
 def fitted():

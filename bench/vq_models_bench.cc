@@ -5,13 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "clustered_frames.h"
 #include "kmeans.h"
 #include "python_comparison.h"
 
@@ -20,31 +18,21 @@ namespace {
 constexpr int kFrames = 100000, kDim = 39, kMeans = 256;
 
 struct Data {
-   std::vector<float> frames;
-   std::vector<float *> pointers;
+   ClusteredFrames clustered;
    std::string codebookText;
 };
 
 // Frames around 256 random centres; the codebook starts at the first 256 frames.
 const Data &data() {
    static const Data d = [] {
-      Data made;
-      std::mt19937 gen(42);
-      std::normal_distribution<float> noise(0, 1);
-      std::uniform_real_distribution<float> centre(-10, 10);
-      std::vector<float> centres(kMeans * kDim);
-      for (float &v : centres) v = centre(gen);
-      made.frames.resize(static_cast<std::size_t>(kFrames) * kDim);
-      for (int f = 0; f < kFrames; f++)
-         for (int j = 0; j < kDim; j++)
-            made.frames[f * kDim + j] = centres[(f % kMeans) * kDim + j] + 2 * noise(gen);
-      for (int f = 0; f < kFrames; f++) made.pointers.push_back(made.frames.data() + f * kDim);
+      Data made{clusteredFrames(kFrames, kDim, kMeans, evenSpread), {}};
+      const std::vector<float> &frames = made.clustered.frames;
       made.codebookText = "<KMeans <length 39> <means <Vector";
       char number[32];
       for (int i = 0; i < kMeans; i++) {
          made.codebookText += " <Vector";
          for (int j = 0; j < kDim; j++) {
-            std::snprintf(number, sizeof number, " %.9g", made.frames[i * kDim + j]);
+            std::snprintf(number, sizeof number, " %.9g", frames[i * kDim + j]);
             made.codebookText += number;
          }
          made.codebookText += " >";
@@ -66,7 +54,7 @@ void BM_Classify(benchmark::State &state) {
    const NV::KMeans vq = codebook();
    for (auto _ : state) {
       int sum = 0;
-      for (const float *x : data().pointers) sum += vq.getClassID(x, nullptr);
+      for (const float *x : data().clustered.pointers) sum += vq.getClassID(x, nullptr);
       benchmark::DoNotOptimize(sum);
    }
    state.SetItemsProcessed(state.iterations() * kFrames);
@@ -78,7 +66,7 @@ void BM_LloydPass(benchmark::State &state) {
       state.PauseTiming();
       NV::KMeans vq = codebook();
       state.ResumeTiming();
-      vq.update(data().pointers);
+      vq.update(data().clustered.pointers);
       benchmark::DoNotOptimize(vq[0].data());
    }
    state.SetItemsProcessed(state.iterations() * kFrames);
@@ -90,7 +78,7 @@ BENCHMARK(BM_LloydPass)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
    benchmark::Initialize(&argc, argv);
    // scikit-learn on the same frames, one thread.
-   runPythonComparison("vq_sklearn.py", data().frames, std::to_string(kDim) + " " + std::to_string(kMeans));
+   runPythonComparison("vq_sklearn.py", data().clustered.frames, std::to_string(kDim) + " " + std::to_string(kMeans));
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();
    return 0;

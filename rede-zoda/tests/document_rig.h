@@ -76,6 +76,13 @@ struct DocumentRun {
    std::vector<std::string> saved;  // the lines a Save node wrote
 };
 
+// The numbers of every frame a Save node wrote.
+inline std::vector<std::vector<float>> savedFrames(const DocumentRun &run) {
+   std::vector<std::vector<float>> frames;
+   for (const std::string &line : run.saved) frames.push_back(numbersIn(line));
+   return frames;
+}
+
 inline DocumentRun runDocument(const std::string &body, const std::string &savePath = "") {
    const std::string doc = scratchFile("doc.n"), out = scratchFile("doc.out"), err = scratchFile("doc.err");
    std::ofstream(doc) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document version=\"1\">" << body

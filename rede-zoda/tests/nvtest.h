@@ -111,6 +111,13 @@ inline std::string fileContents(const std::string &path) {
    return text.str();
 }
 
+// How often word occurs in text.
+inline int occurrences(const std::string &text, const std::string &word) {
+   int n = 0;
+   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
+   return n;
+}
+
 // A literal that may hold NUL bytes.
 template <std::size_t N>
 std::string bytes(const char (&text)[N]) {

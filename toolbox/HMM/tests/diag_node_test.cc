@@ -13,18 +13,6 @@ const char *kOne = "<DiagGMM <nbGauss 1> <dimensions 2> <data 1 2 0 -0.5 -0.25 3
 // (3, 2) scores -1 - 1 + 0.5 = -1.5 here.
 const char *kTwo = "<DiagGMM <nbGauss 1> <dimensions 2> <data 2 1 0 -1 -1 0.5> >";
 
-std::vector<std::vector<float>> savedFrames(const DocumentRun &run) {
-   std::vector<std::vector<float>> frames;
-   for (const std::string &line : run.saved) frames.push_back(numbersIn(line));
-   return frames;
-}
-
-int count(const std::string &text, const std::string &word) {
-   int n = 0;
-   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
-   return n;
-}
-
 }  // namespace
 
 TEST(DiagGMMNodes, ScoreFramesAgainstOneOrManyMixtures) {
@@ -77,7 +65,7 @@ TEST(DiagGMMNodes, RefuseFramesAndListsTheyCannotUse) {
 TEST(DiagGMMNodes, TrainSplitsLevelByLevel) {
    const DocumentRun flat = trainNode("DiagGMMTrain", {{"SPLIT_LEVELS", "int", "0"}}, frameList({{0, 0}, {2, 4}}));
    ASSERT_EQ(flat.exitCode, 0) << flat.err;
-   EXPECT_EQ(count(flat.err, "level "), 0);
+   EXPECT_EQ(occurrences(flat.err, "level "), 0);
    EXPECT_NE(flat.out.find("<nb_gaussians 1>"), std::string::npos) << flat.out;
    EXPECT_NE(flat.out.find("<DiagGMM \n<nbGauss 1>\n<dimensions 2>\n<data 1 2 0 -1 -0.25 -0.693147 \n>"),
              std::string::npos)
@@ -88,7 +76,7 @@ TEST(DiagGMMNodes, TrainSplitsLevelByLevel) {
    const DocumentRun split = trainNode("DiagGMMTrain", {{"SPLIT_LEVELS", "int", "3"}}, frameList(frames));
    ASSERT_EQ(split.exitCode, 0) << split.err;
    EXPECT_NE(split.err.find("level 0\nlevel 1\nlevel 2\n"), std::string::npos) << split.err;
-   EXPECT_EQ(count(split.err, "level "), 3);
+   EXPECT_EQ(occurrences(split.err, "level "), 3);
    EXPECT_NE(split.out.find("<nbGauss 8>"), std::string::npos);
    EXPECT_NE(split.out.find("<nb_frames_aligned 64>"), std::string::npos);
 }

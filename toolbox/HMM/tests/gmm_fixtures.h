@@ -7,19 +7,10 @@
 #include <vector>
 
 #include "ObjectRef.h"
+#include "frames_fixture.h"
 #include "gmm.h"
 
 namespace NV::test {
-
-// Frames that own their values, with the pointer list the models train on.
-struct Frames {
-   std::vector<std::vector<float>> values;
-   std::vector<float *> pointers;
-
-   explicit Frames(std::vector<std::vector<float>> _values) : values(std::move(_values)) {
-      for (std::vector<float> &v : values) pointers.push_back(v.data());
-   }
-};
 
 // One Gaussian of a real-mode mixture: mean, inverse variances, log weight.
 struct Component {

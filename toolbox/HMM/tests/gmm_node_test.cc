@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Network.h"
 #include "Vector.h"
 #include "document_rig.h"
 #include "gmm_fixtures.h"
 #include "net_types.h"
+#include "one_node_rig.h"
 
 using namespace NV;
 using namespace NV::test;
@@ -56,44 +56,6 @@ void loadToolbox() {
    static void *handle = dlopen(MARKOV_TOOLBOX_DIR "/libmarkov.tlb", RTLD_NOW | RTLD_LOCAL);
    ASSERT_NE(handle, nullptr) << dlerror();
 }
-
-ObjectRef floats(const std::vector<float> &values) {
-   Vector<float> *v = Vector<float>::alloc(values.size());
-   std::copy(values.begin(), values.end(), v->begin());
-   return ObjectRef(v);
-}
-
-// Gives the same value at every frame and counts the pulls.
-class Source : public Node {
- public:
-   ObjectRef value;
-   int pulls = 0;
-   Source(std::string name, ObjectRef _value) : Node(std::move(name), ParameterSet()), value(std::move(_value)) {
-      addOutput("OUTPUT");
-   }
-   ObjectRef getOutput(int, int) override {
-      pulls++;
-      return value;
-   }
-};
-
-// One node of type fed by a Source per input; its output is terminal 0.
-struct Rig {
-   Network net{"MAIN", ParameterSet()};
-   std::vector<Source *> sources;
-
-   Rig(const std::string &type, const std::vector<std::pair<std::string, ObjectRef>> &inputs) {
-      net.addNode(type, "node", ParameterSet());
-      for (const auto &[input, value] : inputs) {
-         sources.push_back(new Source("source " + input, value));
-         net.addNode(sources.back());
-         net.connect("source " + input, "OUTPUT", "node", input);
-      }
-      net.declareOutput("OUTPUT", "node", "OUTPUT");
-      net.request(0, ParameterSet());
-      net.initialize();
-   }
-};
 
 const std::vector<Component> kPair = {{{0, 0}, {1, 1}, std::log(0.5)}, {{4, 0}, {4, 1}, std::log(0.5)}};
 
@@ -146,15 +108,15 @@ TEST(GMMScoreNode, StreamsMinusTheBestScore) {
 
 TEST(GMMScoreNode, KeepsOnlyTheLatestFrame) {
    loadToolbox();
-   Rig rig("GMMScore", {{"GMM", parse(mixtureText(kPair))}, {"FRAMES", floats({3, 1})}});
-   ObjectRef first = rig.net.getOutput(0, 5);
-   EXPECT_EQ(rig.net.getOutput(0, 5).get(), first.get());
-   EXPECT_EQ(rig.sources[1]->pulls, 1);
-   rig.net.reset();
-   rig.net.getOutput(0, 5);
-   EXPECT_EQ(rig.sources[1]->pulls, 2);
-   rig.net.getOutput(0, 6);
-   EXPECT_EQ(rig.sources[0]->pulls, 3);
+   OneNodeRig rig("GMMScore", ParameterSet(), {{"GMM", {parse(mixtureText(kPair))}}, {"FRAMES", {floats({3, 1})}}});
+   ObjectRef first = rig.out(5);
+   EXPECT_EQ(rig.out(5).get(), first.get());
+   EXPECT_EQ(rig.source("FRAMES").pulls(), 1);
+   rig.reset();
+   rig.out(5);
+   EXPECT_EQ(rig.source("FRAMES").pulls(), 2);
+   rig.out(6);
+   EXPECT_EQ(rig.source("GMM").pulls(), 3);
 }
 
 TEST(AdaptMAPNode, AdaptsTheVeryObjectItReceives) {
@@ -163,10 +125,10 @@ TEST(AdaptMAPNode, AdaptsTheVeryObjectItReceives) {
    std::vector<std::vector<float>> values(15, {1, 0.5f});
    ObjectRef list(new Vector<ObjectRef>);
    for (const auto &v : values) object_cast<Vector<ObjectRef>>(list).push_back(floats(v));
-   Rig rig("AdaptMAP", {{"FRAMES", list}, {"GMM", gmm}});
+   OneNodeRig rig("AdaptMAP", ParameterSet(), {{"FRAMES", {list}}, {"GMM", {gmm}}});
    std::string err;
    ObjectRef out;
-   err = capturedStderr([&] { out = rig.net.getOutput(0, 0); });
+   err = capturedStderr([&] { out = rig.out(0); });
    EXPECT_EQ(out.get(), gmm.get());
    EXPECT_EQ(err, "no data for gaussian 1\n");
    // Fifteen frames at (1, 0.5) move mean 0 halfway.

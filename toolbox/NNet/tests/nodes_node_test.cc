@@ -16,6 +16,7 @@
 #include "UINodeRepository.h"
 #include "Vector.h"
 #include "nvtest.h"
+#include "one_node_rig.h"
 
 using namespace NV;
 using namespace NV::test;
@@ -36,55 +37,37 @@ const std::vector<std::string> &toolboxTypes() {
    return added;
 }
 
-ObjectRef floats(const std::vector<float> &values) {
-   auto *v = new Vector<float>(values.size());
-   std::copy(values.begin(), values.end(), v->begin());
-   return ObjectRef(v);
-}
-
 ObjectRef patterns(const std::vector<std::vector<float>> &rows) {
    auto *list = new Vector<ObjectRef>;
    for (const auto &row : rows) list->push_back(floats(row));
    return ObjectRef(list);
 }
 
-// The same object at every frame.
-class Source : public Node {
-   ObjectRef value;
+// A one-node rig over the plug-in's types, each input holding one value for
+// every frame.
+class Rig : public OneNodeRig {
+   using Entries = std::vector<std::pair<std::string, ObjectRef>>;
 
- public:
-   Source(const std::string &name, ObjectRef _value) : Node(name, ParameterSet()), value(std::move(_value)) {
-      addOutput("OUTPUT");
-   }
-   ObjectRef getOutput(int, int) override { return value; }
-};
-
-// One node of the given type fed by sources; its first output is the network's.
-class Rig {
-   Network net{"MAIN", ParameterSet()};
-
- public:
-   Rig(const std::string &type, const std::vector<std::pair<std::string, ObjectRef>> &params,
-       const std::vector<std::pair<std::string, ObjectRef>> &inputs) {
+   static const std::string &loaded(const std::string &type) {
       toolboxTypes();
+      return type;
+   }
+   static ParameterSet parameterSet(const Entries &params) {
       ParameterSet set;
       for (const auto &[name, value] : params) set.add(name, value);
-      net.addNode(type, "node", set);
-      for (const auto &[input, value] : inputs) {
-         net.addNode(new Source("source " + input, value));
-         net.connect("source " + input, "OUTPUT", "node", input);
-      }
-      net.declareOutput("OUTPUT", "node", "OUTPUT");
-      net.request(0, ParameterSet());
-      net.initialize();
+      return set;
    }
-   ObjectRef out(int count = 0) { return net.getOutput(0, count); }
-};
+   static Inputs held(const Entries &inputs) {
+      Inputs each;
+      for (const auto &[input, value] : inputs) each.push_back({input, {value}});
+      return each;
+   }
 
-ObjectRef text(const std::string &s) { return ObjectRef(new String(s)); }
-ObjectRef integer(int v) { return ObjectRef(NetCType<int>::alloc(v)); }
-ObjectRef real(float v) { return ObjectRef(NetCType<float>::alloc(v)); }
-ObjectRef flag(bool v) { return ObjectRef(NetCType<bool>::alloc(v)); }
+ public:
+   Rig(const std::string &type, const Entries &params, const Entries &inputs)
+       : OneNodeRig(loaded(type), parameterSet(params), held(inputs)) {}
+   ObjectRef out() { return OneNodeRig::out(0); }
+};
 
 const std::vector<std::vector<float>> trainIn{{0, 1, 2}, {1, 0, 2}, {2, 2, 0}, {1, 1, 1}};
 const std::vector<std::vector<float>> trainOut{{1, 0}, {0, 1}, {1, 1}, {0, 0}};
@@ -92,15 +75,15 @@ const std::vector<std::vector<float>> trainOut{{1, 0}, {0, 1}, {1, 1}, {0, 0}};
 ObjectRef initNet(const std::vector<std::vector<float>> &in = trainIn,
                   const std::vector<std::vector<float>> &out = trainOut) {
    Rig rig("NNetInit",
-           {{"TOPO", text("<Vector<int> 3 4 2 >")},
-            {"FUNCTIONS", text("<Vector<string> tansig sigmoid>")},
-            {"RAND_SEED", integer(5)}},
+           {{"TOPO", textObject("<Vector<int> 3 4 2 >")},
+            {"FUNCTIONS", textObject("<Vector<string> tansig sigmoid>")},
+            {"RAND_SEED", intObject(5)}},
            {{"TRAIN_IN", patterns(in)}, {"TRAIN_OUT", patterns(out)}});
    return rig.out();
 }
 
 ObjectRef exec(const ObjectRef &net, int outputLength, const std::vector<float> &input) {
-   Rig rig("NNetExec", {{"OUTPUTLENGTH", integer(outputLength)}}, {{"INPUT", floats(input)}, {"NNET", net}});
+   Rig rig("NNetExec", {{"OUTPUTLENGTH", intObject(outputLength)}}, {{"INPUT", floats(input)}, {"NNET", net}});
    return rig.out();
 }
 
@@ -148,7 +131,7 @@ TEST(NNetToolbox, InitRefusesMisfitTrainingSets) {
    expectRefused([&] { initNet({{0, 1, 2}}, {{1}}); }, "TRAIN_OUT pattern 0 holds 1 values, the network needs 2");
    expectRefused(
        [&] {
-          Rig("NNetInit", {{"TOPO", text("<Vector<int> 3 2 >")}, {"FUNCTIONS", text("<Vector<string> relu>")}}, {});
+          Rig("NNetInit", {{"TOPO", textObject("<Vector<int> 3 2 >")}, {"FUNCTIONS", textObject("<Vector<string> relu>")}}, {});
        },
        "unknown activation function: relu");
 }
@@ -251,9 +234,9 @@ const std::vector<std::vector<float>> xorOut{{0}, {1}, {1}, {0}};
 
 ObjectRef xorNet() {
    Rig rig("NNetInit",
-           {{"TOPO", text("<Vector<int> 2 4 1 >")},
-            {"FUNCTIONS", text("<Vector<string> tansig sigmoid>")},
-            {"RAND_SEED", integer(1)}},
+           {{"TOPO", textObject("<Vector<int> 2 4 1 >")},
+            {"FUNCTIONS", textObject("<Vector<string> tansig sigmoid>")},
+            {"RAND_SEED", intObject(1)}},
            {{"TRAIN_IN", patterns(xorIn)}, {"TRAIN_OUT", patterns(xorOut)}});
    return rig.out();
 }
@@ -289,11 +272,11 @@ TEST(NNetToolbox, TrainersTrainInPlace) {
       SCOPED_TRACE(type);
       ObjectRef net = xorNet();
       const std::string before = print(net);
-      ObjectRef same = train(type, net, {{"MAX_EPOCH", integer(type == std::string("NNetTrainSCG") ? 1 : 0)}});
+      ObjectRef same = train(type, net, {{"MAX_EPOCH", intObject(type == std::string("NNetTrainSCG") ? 1 : 0)}});
       EXPECT_EQ(same.get(), net.get());
       EXPECT_EQ(print(net), before);
-      std::vector<std::pair<std::string, ObjectRef>> params{{"MAX_EPOCH", integer(5)}};
-      if (type != std::string("NNetTrainSCG")) params.push_back({"LEARN_RATE", real(0.1f)});
+      std::vector<std::pair<std::string, ObjectRef>> params{{"MAX_EPOCH", intObject(5)}};
+      if (type != std::string("NNetTrainSCG")) params.push_back({"LEARN_RATE", floatObject(0.1f)});
       EXPECT_EQ(train(type, net, params).get(), net.get());
       EXPECT_NE(print(net), before);
    }
@@ -302,10 +285,11 @@ TEST(NNetToolbox, TrainersTrainInPlace) {
 // Chunk mode trains on copies and gives the same weights as training in place.
 TEST(NNetToolbox, ChunkModeTrainsAlike) {
    ObjectRef direct = xorNet(), chunk = xorNet();
-   train("NNetTrainDBD", direct, {{"MAX_EPOCH", integer(10)}, {"LEARN_RATE", real(0.1f)}});
-   train("NNetTrainDBD", chunk, {{"MAX_EPOCH", integer(10)}, {"LEARN_RATE", real(0.1f)}, {"ALLOC_CHUNK", flag(true)}});
+   train("NNetTrainDBD", direct, {{"MAX_EPOCH", intObject(10)}, {"LEARN_RATE", floatObject(0.1f)}});
+   train("NNetTrainDBD", chunk,
+         {{"MAX_EPOCH", intObject(10)}, {"LEARN_RATE", floatObject(0.1f)}, {"ALLOC_CHUNK", boolObject(true)}});
    EXPECT_EQ(print(direct), print(chunk));
-   expectRefused([&] { train("NNetTrainDBD", chunk, {{"ALLOC_CHUNK", flag(true)}}, {{0, 0, 5}, {0, 1}, {1, 0}, {1, 1}}); },
+   expectRefused([&] { train("NNetTrainDBD", chunk, {{"ALLOC_CHUNK", boolObject(true)}}, {{0, 0, 5}, {0, 1}, {1, 0}, {1, 1}}); },
                  "Vectors in buffers have different sizes");
 }
 
@@ -325,11 +309,11 @@ TEST(NNetToolbox, TrainersRefuseMisfitTrainingSets) {
          SCOPED_TRACE(std::string(type) + ": " + c.message);
          ObjectRef net = xorNet();
          const std::string before = print(net);
-         expectRefused([&] { train(type, net, {{"MAX_EPOCH", integer(3)}}, c.in, c.out); }, c.message);
+         expectRefused([&] { train(type, net, {{"MAX_EPOCH", intObject(3)}}, c.in, c.out); }, c.message);
          EXPECT_EQ(print(net), before);
       }
    for (int sets : {0, -2})
-      expectRefused([&] { train("NNetTrainDBD", xorNet(), {{"NB_SETS", integer(sets)}}); }, "NB_SETS must be at least 1");
+      expectRefused([&] { train("NNetTrainDBD", xorNet(), {{"NB_SETS", intObject(sets)}}); }, "NB_SETS must be at least 1");
 }
 
 namespace {
@@ -341,16 +325,16 @@ const std::vector<std::vector<float>> setOut{{10}, {20}, {30}};
 
 ObjectRef setInit(const std::vector<std::vector<float>> &ids, int nbNets = 3) {
    Rig rig("NNetSetInit",
-           {{"TOPO", text("<Vector<int> 1 1 >")},
-            {"FUNCTIONS", text("<Vector<string> lin>")},
-            {"NB_NETS", integer(nbNets)},
-            {"RAND_SEED", integer(3)}},
+           {{"TOPO", textObject("<Vector<int> 1 1 >")},
+            {"FUNCTIONS", textObject("<Vector<string> lin>")},
+            {"NB_NETS", intObject(nbNets)},
+            {"RAND_SEED", intObject(3)}},
            {{"TRAIN_IN", patterns(setIn)}, {"TRAIN_OUT", patterns(setOut)}, {"TRAIN_ID", patterns(ids)}});
    return rig.out();
 }
 
 ObjectRef setCalc(const ObjectRef &set, float id, const std::vector<float> &input = {0}, int outputLength = 1) {
-   Rig rig("NNetSetCalc", {{"OUTPUTLENGTH", integer(outputLength)}},
+   Rig rig("NNetSetCalc", {{"OUTPUTLENGTH", intObject(outputLength)}},
            {{"INPUT", floats(input)}, {"NNET", set}, {"ID", floats({id})}});
    return rig.out();
 }
@@ -397,7 +381,7 @@ TEST(NNetToolbox, ChooseBestCopiesAndTrainDBDTrainsInPlace) {
 
    const std::vector<std::vector<float>> shifted{{1}, {1}, {1}};
    testing::internal::CaptureStdout();
-   ObjectRef trained = Rig("NNetSetTrainDBD", {{"MAX_EPOCH", integer(5)}, {"LEARN_RATE", real(0.1f)}},
+   ObjectRef trained = Rig("NNetSetTrainDBD", {{"MAX_EPOCH", intObject(5)}, {"LEARN_RATE", floatObject(0.1f)}},
                            {{"NNET", best}, {"TRAIN_IN", patterns(shifted)}, {"TRAIN_OUT", patterns(setOut)},
                             {"TRAIN_ID", patterns(ids)}})
                            .out();

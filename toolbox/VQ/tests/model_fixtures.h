@@ -8,18 +8,9 @@
 
 #include "ObjectParser.h"
 #include "Vector.h"
+#include "frames_fixture.h"
 
 namespace NV::test {
-
-// Frames that own their values, with the pointer list the models train on.
-struct Frames {
-   std::vector<std::vector<float>> values;
-   std::vector<float *> pointers;
-
-   explicit Frames(std::vector<std::vector<float>> _values) : values(std::move(_values)) {
-      for (std::vector<float> &v : values) pointers.push_back(v.data());
-   }
-};
 
 // A model of type T read from its text form.
 template <class T>
@@ -43,13 +34,6 @@ std::string capturedStdout(F &&f) {
    }
    std::cout.rdbuf(saved);
    return text.str();
-}
-
-// How often word occurs in text.
-inline int occurrences(const std::string &text, const std::string &word) {
-   int n = 0;
-   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
-   return n;
 }
 
 inline std::vector<float> floatsOfVector(const Vector<float> &v) { return {v.begin(), v.end()}; }

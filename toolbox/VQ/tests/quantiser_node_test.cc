@@ -13,23 +13,11 @@ namespace {
 const char *kCorners = "<KMeans <means <Vector <Vector 0 0 > <Vector 10 10 > > > <length 2> >";
 const char *kSigns = "<KMeans <means <Vector <Vector -1 > <Vector 1 > > > <length 1> >";
 
-std::vector<std::vector<float>> savedFrames(const DocumentRun &run) {
-   std::vector<std::vector<float>> frames;
-   for (const std::string &line : run.saved) frames.push_back(numbersIn(line));
-   return frames;
-}
-
 // The number of codewords in a printed KMeans or RBF.
 int meansIn(const std::string &text) {
    const std::size_t start = text.find("<means"), end = text.find('\n', start);
    int n = -1;  // the list's own "<Vector"
    for (std::size_t at = text.find("<Vector", start); at < end; at = text.find("<Vector", at + 1)) n++;
-   return n;
-}
-
-int count(const std::string &text, const std::string &word) {
-   int n = 0;
-   for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
    return n;
 }
 
@@ -143,20 +131,20 @@ TEST(TrainingNodes, TrainModelsOfTheRequestedSize) {
       const DocumentRun run = trainNode(c.type, c.params, frames);
       EXPECT_EQ(run.exitCode, 0) << c.type;
       EXPECT_EQ(meansIn(run.out), c.means) << c.type << "\n" << run.out << run.err;
-      EXPECT_EQ(count(run.err, "iter 1\n"), c.splits) << c.type;
+      EXPECT_EQ(occurrences(run.err, "iter 1\n"), c.splits) << c.type;
       EXPECT_NE(run.err.find("getting frames...\ngot frames...\ntraining...\n"), std::string::npos) << run.err;
       EXPECT_NE(run.err.find("training complete.\n"), std::string::npos) << run.err;
    }
    const DocumentRun vq = trainNode("VQTrain", {{"MEANS", "int", "4"}}, frames);
    EXPECT_NE(vq.err.find("iter 1\niter 2\niter 3\n"), std::string::npos);
    const DocumentRun rbf = trainNode("RBFTrain", {{"NB_GAUSSIANS", "int", "2"}}, frames);
-   EXPECT_EQ(count(rbf.out, "<covar"), 1);
+   EXPECT_EQ(occurrences(rbf.out, "<covar"), 1);
 
    const DocumentRun msvq = trainNode("MSVQTrain", {{"STAGES", "string", "<Vector 4 4>"}}, frames);
-   EXPECT_EQ(count(msvq.out, "<KMeans"), 2) << msvq.out << msvq.err;
+   EXPECT_EQ(occurrences(msvq.out, "<KMeans"), 2) << msvq.out << msvq.err;
    EXPECT_NE(msvq.out.find("<stagesSizes <Vector  4 4 > >"), std::string::npos) << msvq.out;
-   EXPECT_EQ(count(msvq.err, "iter 3\n"), 2);
-   EXPECT_EQ(count(msvq.err, "iter 4\n"), 0);
+   EXPECT_EQ(occurrences(msvq.err, "iter 3\n"), 2);
+   EXPECT_EQ(occurrences(msvq.err, "iter 4\n"), 0);
 }
 
 TEST(TrainingNodes, RefuseWhatTheyCannotTrainOn) {

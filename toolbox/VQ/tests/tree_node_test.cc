@@ -16,12 +16,6 @@ std::string printedModel(const DocumentRun &run, const std::string &type) {
    return at == std::string::npos ? "" : run.out.substr(at);
 }
 
-std::vector<std::vector<float>> savedFrames(const DocumentRun &run) {
-   std::vector<std::vector<float>> frames;
-   for (const std::string &line : run.saved) frames.push_back(numbersIn(line));
-   return frames;
-}
-
 const char *kOneMean = "<KMeans <means <Vector <Vector 0 > > > <length 1> >";
 
 }  // namespace
