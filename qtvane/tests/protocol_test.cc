@@ -28,6 +28,8 @@ TEST(ProbeProtocolTest, CommandWordsAndIds) {
       ProbeCommand command = parseProbeCommand(c.line);
       EXPECT_EQ(command.kind, c.kind) << c.line;
       EXPECT_EQ(command.idValid, c.idValid) << c.line;
-      if (c.idValid) EXPECT_EQ(command.id, c.id) << c.line;
+      if (c.idValid) {
+         EXPECT_EQ(command.id, c.id) << c.line;
+      }
    }
 }

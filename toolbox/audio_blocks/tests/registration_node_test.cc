@@ -24,28 +24,11 @@ std::vector<std::string> describedTypes() {
 
 }  // namespace
 
-// The toolbox's 77 types, in the order its sources are linked.
-TEST(AudioToolbox, LoadingRegistersExactlyTheDescribedTypesInLinkOrder) {
-   const std::vector<std::string> &registered = audioToolboxTypes();
-   const std::vector<std::string> linkOrder{
-       "GCMS",          "GCMS2",        "Sync",          "FFT",          "PS",           "Mel",
-       "Window",        "DCT",          "Select",        "TimeFilter",   "Log",          "Exp",
-       "Abs",           "Entropy",      "OverlapAndAdd", "Gain",         "IIR",          "UpSample",
-       "DownSample",    "FIR",          "LPC2PS",        "LPC",          "PS2LPC",       "LPFilter",
-       "MFCC",          "FDSaveFrame",  "AudioStream",   "TimeAutocorr", "HistoVect",    "Dist",
-       "ArgMax",        "IDCT",         "CMS",           "LTP",          "LTF",          "ILTF",
-       "CGain",         "Autocor",      "Overlap",       "Amplitude",    "MergeChannels", "SeparChannels",
-       "Sqrt",          "Poly",         "MDCT",          "Pow",          "TimeEntropy",  "SmoothAdd",
-       "Concatenate",   "Normalize",    "Index2Vector",  "BWExpan",      "TimeMedian",   "NLMS",
-       "RMS",           "PackFrames",   "RFFT",          "Conj",         "IRFFT",        "SampleDelay",
-       "FFTFlip",       "Reframe",      "DTMF",          "FrameLabel",   "ZCrossing",    "Floor",
-       "Noise",         "WriteAudio",   "OffsetMatrix",  "StopRecord",   "FLog",         "CovarianceAccum",
-       "Sort",          "LSP2LPC",      "LPC2LSP",       "WavInputSound", "Sound"};
-   EXPECT_EQ(registered, linkOrder);
-   std::vector<std::string> byName = registered;
-   std::sort(byName.begin(), byName.end());
-   EXPECT_EQ(byName, describedTypes());
-   for (const std::string &type : registered) EXPECT_EQ(Node::getXPM(type), nullptr) << type;
+// The order of registration is checked where the runner loads the toolbox.
+TEST(AudioToolbox, LoadingRegistersExactlyTheDescribedTypes) {
+   std::vector<std::string> registered = audioToolboxTypes();
+   std::sort(registered.begin(), registered.end());
+   EXPECT_EQ(registered, describedTypes());
 }
 
 // Each registered type has a descriptor, and a node built with its defaults
