@@ -5,6 +5,7 @@
 // failure is fine; crashes, leaks, hangs and huge allocations are not.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,10 +41,13 @@ void rereadPrint(const NV::ObjectRef &o) {
    readObject(text.str());
 }
 
+// Scored as read, whatever its mode says, and packed and scored again.
 void scoreMixture(const NV::GMM &gmm) {
-   if (gmm.getMode() != NV::GMM::REAL || gmm.getNbGaussians() == 0 || !gmm.fault().empty()) return;
+   if (gmm.getNbGaussians() == 0 || !gmm.fault().empty()) return;
    std::vector<float> frame(gmm.getDim(), 0.5f);
-   gmm.score(frame.data());
+   attempt([&] { gmm.score(frame.data()); });
+   std::unique_ptr<NV::DiagGMM> packed(gmm.createDiagGMM());
+   packed->score(frame.data());
 }
 
 // The mixtures of a set, once their Gaussians are back by handle.

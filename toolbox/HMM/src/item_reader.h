@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BaseException.h"
+#include "DiagGMM.h"
 #include "ObjectParser.h"
 
 namespace NV {
@@ -32,9 +33,11 @@ void readItems(std::istream &in, const std::string &className, F readValue) {
    }
 }
 
-// Longest frame the models take: a dimension read from text is checked
-// against it before anything is sized by it.
-constexpr long long maxDimension = 1 << 20;
+// Longest frame the models take, the packed mixture's: a dimension read from
+// text is checked against it before anything is sized by it. A part may omit
+// its data, so a few bytes of text claim this many values: the bound keeps a
+// short list of such parts from taking gigabytes.
+constexpr long long maxDimension = DiagGMM::maxDim;
 
 // A dimension or count from text: negative and absurd values are refused.
 template <class T>

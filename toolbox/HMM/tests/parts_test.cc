@@ -185,6 +185,9 @@ TEST(PartsText, RefusesBadTexts) {
        {"<Mean <mode 1> >", "Mean::readFrom : dimension must be specified"},
        {"<Mean <dimension -2> >", "Mean::readFrom : dimension out of range: -2"},
        {"<Mean <dimension 99999999999> >", "Mean::readFrom : dimension out of range: 99999999999"},
+       // Parts without data: a list of them must not claim gigabytes.
+       {"<Mean <dimension 65537> >", "Mean::readFrom : dimension out of range: 65537"},
+       {"<DiagonalCovariance <dimension 1048576> >", "DiagonalCovariance::readFrom : dimension out of range: 1048576"},
        {"<Mean <size 2> >", "Mean::readFrom : unknown argument: size"},
        {"<Mean <dimension x> >", "Mean::readFrom : Parse error trying to build dimension"},
        {"<Mean <dimension 2> <data 1 x> >", "Mean::readFrom : Parse error trying to build data"},
@@ -201,4 +204,6 @@ TEST(PartsText, RefusesBadTexts) {
         "Something is wrong in RCPtr::operator=, this should not happen."},
    };
    for (const auto &c : cases) EXPECT_EQ(thrownMessage([&] { parse(c.text); }), c.message) << c.text;
+   // The longest frame a packed mixture takes still reads, data or not.
+   EXPECT_EQ(object_cast<Mean>(parse("<Mean <dimension 65536> >")).getDimension(), 65536);
 }
