@@ -11,19 +11,14 @@
 #include <vector>
 
 #include "DiagGMM.h"
-#include "ObjectParser.h"
 #include "acoustic_model.h"
 #include "gmm.h"
+#include "read_object.h"
 #include "sets.h"
 
 namespace {
 
-NV::ObjectRef readObject(const std::string &text) {
-   std::istringstream in(text);
-   NV::ObjectRef o;
-   in >> o;
-   return o;
-}
+using NV::fuzz::readObject;
 
 // Failures of one step are expected; the next step still runs.
 template <class F>

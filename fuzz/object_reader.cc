@@ -7,16 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "ObjectParser.h"
+#include "read_object.h"
 
 namespace {
 
-NV::ObjectRef readObject(const std::string &text) {
-   std::istringstream in(text);
-   NV::ObjectRef o;
-   in >> o;
-   return o;
-}
+using NV::fuzz::readObject;
 
 void rereadOwnForms(const NV::ObjectRef &o) {
    std::ostringstream text, binary;
