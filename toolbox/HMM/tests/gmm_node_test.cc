@@ -1,7 +1,6 @@
 // The mixture nodes in documents run by the runner, and AdaptMAP and GMMScore
 // driven directly where object identity and pulls matter.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "Vector.h"
 #include "document_rig.h"
 #include "gmm_fixtures.h"
+#include "markov_plugin.h"
 #include "net_types.h"
 #include "one_node_rig.h"
 
@@ -51,11 +51,7 @@ long itemValue(const std::string &text, const std::string &key) {
    return at == std::string::npos ? -1 : std::stol(text.substr(at + key.size() + 2));
 }
 
-// The loaded plug-in; the engine keeps its factories, so it stays loaded.
-void loadToolbox() {
-   static void *handle = dlopen(MARKOV_TOOLBOX_DIR "/libmarkov.tlb", RTLD_NOW | RTLD_LOCAL);
-   ASSERT_NE(handle, nullptr) << dlerror();
-}
+void loadToolbox() { ASSERT_FALSE(markovToolboxTypes().empty()); }
 
 const std::vector<Component> kPair = {{{0, 0}, {1, 1}, std::log(0.5)}, {{4, 0}, {4, 1}, std::log(0.5)}};
 
