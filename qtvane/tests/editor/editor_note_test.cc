@@ -36,7 +36,8 @@ TEST_F(NoteTest, ShowsTheNote) {
    EXPECT_EQ(item->getLabel()->toPlainText(), "Read me");
    EXPECT_EQ(item->toolTip(), "The note's text");
    EXPECT_EQ(item->rect(), item->getLabel()->boundingRect());
-   EXPECT_EQ(item->brush().color(), QColor(Qt::yellow));
+   EXPECT_EQ(item->brush(), QBrush(Qt::yellow, Qt::SolidPattern));
+   EXPECT_EQ(item->pen().brush(), item->brush());
    EXPECT_TRUE(item->isVisible());
    EXPECT_FALSE(doc->isModified());
 
