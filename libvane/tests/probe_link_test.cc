@@ -64,6 +64,15 @@ struct Probed {
    }
 };
 
+// MAIN: a counter read through a pass-on node, over link 1.
+const char counterThroughPassOn[] = R"(
+  <Network name="MAIN" type="plain">
+    <Node name="c" type="TestCounter"/>
+    <Node name="p" type="TestPassOn"/>
+    <Link id="1" from="c" output="OUTPUT" to="p" input="INPUT"/>
+    <NetTerminal kind="output" node="p" terminal="OUTPUT" name="OUT"/>
+  </Network>)";
+
 struct TwoLinks {
    UIDocument doc{"probed"};
    UINetwork *net = doc.addNetwork("MAIN", UINetwork::plain);
@@ -273,13 +282,7 @@ TEST(ProbeDeliveryTest, TheDictionaryHoldsTheLinksWhileTheNetworkLives) {
 // A runner lists the links as soon as the document is loaded: a client can
 // watch one before the network exists and gets its values once it runs.
 TEST(ProbeDeliveryTest, ListedLinksCanBeWatchedBeforeTheNetworkIsBuilt) {
-   Probed probed(R"(
-  <Network name="MAIN" type="plain">
-    <Node name="c" type="TestCounter"/>
-    <Node name="p" type="TestPassOn"/>
-    <Link id="1" from="c" output="OUTPUT" to="p" input="INPUT"/>
-    <NetTerminal kind="output" node="p" terminal="OUTPUT" name="OUT"/>
-  </Network>
+   Probed probed(std::string(counterThroughPassOn) + R"(
   <Network name="unused" type="plain">
     <Node name="loop" type="TestPassOn"/>
     <Link id="9" from="loop" output="OUTPUT" to="loop" input="INPUT"/>
@@ -312,13 +315,7 @@ TEST(ProbeDeliveryTest, ListedLinksCanBeWatchedBeforeTheNetworkIsBuilt) {
 // A document deleted before its network takes its links along; the network
 // still runs, without delivering.
 TEST(ProbeDeliveryTest, TheNetworkOutlivesItsDocument) {
-   Probed probed(R"(
-  <Network name="MAIN" type="plain">
-    <Node name="c" type="TestCounter"/>
-    <Node name="p" type="TestPassOn"/>
-    <Link id="1" from="c" output="OUTPUT" to="p" input="INPUT"/>
-    <NetTerminal kind="output" node="p" terminal="OUTPUT" name="OUT"/>
-  </Network>)");
+   Probed probed(counterThroughPassOn);
    std::unique_ptr<Network> net = probed.build();
    Recorder late;
    probed.dictionary.connect(1, &late);
