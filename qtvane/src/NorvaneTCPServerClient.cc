@@ -127,11 +127,12 @@ void NorvaneTCPServerClient::writePending() {
 }
 
 // Values and replies share one bound: whatever the peer leaves unread, the
-// runner keeps at most maxQueuedBytes for it.
+// runner keeps at most maxQueuedBytes for it, or one larger text (a big
+// document or value) when nothing else waits.
 bool NorvaneTCPServerClient::enqueue(std::string text) {
    std::lock_guard lock(queueMutex);
    if (!socket || overflowed.load(std::memory_order_relaxed)) return false;
-   if (queuedBytes + text.size() > maxQueuedBytes) {
+   if (queuedBytes > 0 && queuedBytes + text.size() > maxQueuedBytes) {
       overflowed = true;
       std::cerr << "Probe client cannot keep up with what it is sent; disconnecting it" << std::endl;
       return false;

@@ -72,6 +72,23 @@ TEST(ProbeServerTest, WhichSendsTheDocumentText) {
    EXPECT_EQ(client.received.size(), 4 + length);
 }
 
+// A document larger than the client's queue bound still goes out whole.
+TEST(ProbeServerTest, WhichSendsADocumentLargerThanTheQueueBound) {
+   std::string text = countingLoop(100, 2000);
+   const std::string comments = "<Comments>" + std::string(6 << 20, 'x') + "</Comments>\n";
+   text.insert(text.find("  <Network"), comments);
+   DocumentFile doc(text);
+   Runner runner({doc.path()});
+   ProbeClient client(runner.serverPort());
+   client.send("which\n");
+   ASSERT_TRUE(client.waitFor(4));
+   int32_t length = 0;
+   std::memcpy(&length, client.received.constData(), 4);
+   ASSERT_GT(length, 6 << 20);
+   EXPECT_TRUE(client.waitFor(4 + length, 20000));
+   EXPECT_EQ(client.received.size(), 4 + length);
+}
+
 TEST(ProbeServerTest, TakenPortFallsBackToAFreeOne) {
    QTcpServer holder;
    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
