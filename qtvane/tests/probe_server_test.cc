@@ -74,7 +74,8 @@ TEST(ProbeServerTest, WhichSendsTheDocumentText) {
 
 // A document larger than the client's queue bound still goes out whole.
 TEST(ProbeServerTest, WhichSendsADocumentLargerThanTheQueueBound) {
-   std::string text = countingLoop(100, 2000);
+   // Runs long enough for a slow (sanitized) runner to answer.
+   std::string text = countingLoop(10000, 2000);
    const std::string comments = "<Comments>" + std::string(6 << 20, 'x') + "</Comments>\n";
    text.insert(text.find("  <Network"), comments);
    DocumentFile doc(text);
