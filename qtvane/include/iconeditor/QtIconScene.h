@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QGraphicsScene>
+#include <QPointer>
 #include <QVector>
 
 class QtRectItem;
@@ -52,7 +53,8 @@ private:
    QtLineItem *m_line = nullptr;
    QtEllipseItem *m_ellipse = nullptr;
    QtPolygonItem *m_polygon = nullptr;
-   QVector<QtLineItem *> m_edgeLines;
+   // Guarded: the editor's Delete may free an edge line while the polygon is drawn.
+   QVector<QPointer<QtLineItem>> m_edgeLines;
    bool m_polygonInProgress = false;
    bool m_drawBackground = true;
 };

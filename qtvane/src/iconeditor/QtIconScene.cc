@@ -73,7 +73,8 @@ void QtIconScene::leftPress(const QPointF &pos) {
 void QtIconScene::finishPolygon() {
    if (m_polygon && m_mode == PolygonMode) {
       addItem(m_polygon);
-      qDeleteAll(m_edgeLines);
+      for (const QPointer<QtLineItem> &edge : std::as_const(m_edgeLines))
+         delete edge.data();
       m_edgeLines.clear();
       m_polygon->setSelected(true);
       emit itemInserted();
@@ -114,9 +115,10 @@ void QtIconScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event) {
       m_ellipse->resize(pos);
       emit itemInserting(m_ellipse);
    } else if (m_mode == PolygonMode && m_polygonInProgress) {
-      QtLineItem *edge = m_edgeLines.last();
-      edge->setLine(QLineF(edge->line().p1(), pos));
-      emit itemInserting(edge);
+      if (QtLineItem *edge = m_edgeLines.last()) {
+         edge->setLine(QLineF(edge->line().p1(), pos));
+         emit itemInserting(edge);
+      }
    } else if (m_mode == PointerMode)
       QGraphicsScene::mouseMoveEvent(event);
 }

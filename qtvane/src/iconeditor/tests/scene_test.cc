@@ -121,6 +121,25 @@ TEST_F(SceneDrawing, APolygonWhoseToolChangedIsDroppedAndItsEdgesStay) {
    EXPECT_EQ(itemsOf<QtLineItem>(), edges);
 }
 
+TEST_F(SceneDrawing, AnEdgeLineDeletedWhileDrawingIsLetGo) {
+   chooseTool(QtIconItem::Polygon);
+   press({100, 100});
+   release({100, 100});
+   move({200, 100});
+   QtLineItem *first = itemsOf<QtLineItem>().first();
+   scene->clearSelection();
+   first->setSelected(true);
+   editor->deleteItem();
+   move({250, 150});
+   press({200, 200});
+   release({200, 200});
+   move({250, 250});
+   press({300, 300}, Qt::RightButton);
+   ASSERT_EQ(itemsOf<QtPolygonItem>().size(), 1);
+   EXPECT_EQ(itemsOf<QtPolygonItem>().first()->polygon().size(), 2);
+   EXPECT_TRUE(itemsOf<QtLineItem>().isEmpty());
+}
+
 TEST_F(SceneDrawing, DraggingTheTopLeftHandlePastTheRightSideKeepsThatSideFixed) {
    draw(QtIconItem::Rectangle, {100, 100}, {200, 200});
    auto *rect = itemsOf<QtRectItem>().first();
