@@ -77,6 +77,9 @@ private:
    void createButtonBox();
    QWidget *createCellWidget(const QString &text, QtIconItem::DiagramType type);
    QMenu *createColorMenu(const char *slot, QColor defaultColor);
+   // A colour button: a click applies its current colour, its arrow opens the colour menu.
+   QToolButton *createColorToolButton(const QString &name, const char *slot, QColor defaultColor,
+                                      const QString &image, void (QtIconEditor::*apply)());
    QIcon createColorToolButtonIcon(const QString &image, QColor color);
    QIcon createColorIcon(QColor color);
 

@@ -10,6 +10,7 @@ class QtRectItem;
 class QtEllipseItem;
 class QtLineItem;
 class QtPolygonItem;
+class QAbstractGraphicsShapeItem;
 
 // The icon editor's drawing surface: in a drawing mode a left press starts a
 // shape and the moves reshape it; in pointer mode shapes are selected and moved.
@@ -45,6 +46,7 @@ private:
    void leftPress(const QPointF &pos);
    void finishPolygon();
    void addEdgeLine(const QPointF &pos);
+   void setColours(QAbstractGraphicsShapeItem *shape) const;
 
    Mode m_mode = PointerMode;
    QColor m_itemColor = Qt::white;

@@ -1,22 +1,19 @@
 #ifndef QTRECTITEM_H
 #define QTRECTITEM_H
 
-#include <QGraphicsRectItem>
+#include "QtShapeItem.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
 
-class QtVertex;
-
 // A rectangle shape with a handle on each corner. Two flags say which corner
 // follows the pointer; the opposite one stays put.
-class QtRectItem : public QObject, public QGraphicsRectItem {
+class QtRectItem : public QObject, public QtShapeItem<QGraphicsRectItem> {
    Q_OBJECT
 public:
    QtRectItem(QGraphicsScene *scene, const QPointF &p);
-   ~QtRectItem() override;
 
-   void showVertexes(bool show);
    void updateVertexes();
    // Moves the active corner to p.
    void resize(const QPointF &p);
@@ -32,12 +29,7 @@ public slots:
    void vertexSelected(bool selected, QtVertex *vertex);
    void vertexMoved(QtVertex *vertex, QPointF newPos);
 
-protected:
-   void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
-   void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
-
 private:
-   QtVertex *m_vertexes[4];
    bool m_leftSideMoves = false;
    bool m_topSideMoves = false;
 };

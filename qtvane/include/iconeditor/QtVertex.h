@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QPointF>
 
-#include <span>
-
 // A small square handle on a shape's corner, end or point. Dragging it never
 // moves the handle itself: it reports the pointer and the shape re-places it.
 class QtVertex : public QObject, public QGraphicsRectItem {
@@ -16,12 +14,6 @@ public:
 
    // Centres the 10 x 10 square on a point of the shape.
    void setPosition(const QPointF &p);
-
-   // Shows or hides a shape's handles and repaints the shape.
-   static void showAll(QGraphicsItem *shape, std::span<QtVertex *const> vertexes, bool show);
-   // Frees the handles that the editor's Delete took out of their shape: they
-   // are no longer child items, so the shape's own destruction would miss them.
-   static void deleteDetached(const QGraphicsItem *shape, std::span<QtVertex *const> vertexes);
 
 signals:
    void vertexSelected(bool selected, QtVertex *vertex);

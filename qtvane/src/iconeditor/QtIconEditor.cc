@@ -162,21 +162,12 @@ void QtIconEditor::createToolbars() {
    m_editToolBar->addAction(m_toFrontAction);
    m_editToolBar->addAction(m_sendBackAction);
 
-   m_fillColorToolButton = new QToolButton;
-   m_fillColorToolButton->setObjectName("fillColorButton");
-   m_fillColorToolButton->setPopupMode(QToolButton::MenuButtonPopup);
-   m_fillColorToolButton->setMenu(createColorMenu(SLOT(itemColorChanged()), Qt::white));
+   m_fillColorToolButton = createColorToolButton("fillColorButton", SLOT(itemColorChanged()), Qt::white,
+                                                 ":/images/floodfill.png", &QtIconEditor::fillButtonTriggered);
    m_fillAction = m_fillColorToolButton->menu()->defaultAction();
-   m_fillColorToolButton->setIcon(createColorToolButtonIcon(":/images/floodfill.png", Qt::white));
-   connect(m_fillColorToolButton, &QToolButton::clicked, this, &QtIconEditor::fillButtonTriggered);
-
-   m_lineColorToolButton = new QToolButton;
-   m_lineColorToolButton->setObjectName("lineColorButton");
-   m_lineColorToolButton->setPopupMode(QToolButton::MenuButtonPopup);
-   m_lineColorToolButton->setMenu(createColorMenu(SLOT(lineColorChanged()), Qt::black));
+   m_lineColorToolButton = createColorToolButton("lineColorButton", SLOT(lineColorChanged()), Qt::black,
+                                                 ":/images/linecolor.png", &QtIconEditor::lineButtonTriggered);
    m_lineAction = m_lineColorToolButton->menu()->defaultAction();
-   m_lineColorToolButton->setIcon(createColorToolButtonIcon(":/images/linecolor.png", Qt::black));
-   connect(m_lineColorToolButton, &QToolButton::clicked, this, &QtIconEditor::lineButtonTriggered);
 
    m_colorToolBar = addToolBar(tr("Color"));
    m_colorToolBar->addWidget(m_fillColorToolButton);
@@ -198,6 +189,17 @@ void QtIconEditor::createToolbars() {
    m_pointerToolBar = addToolBar(tr("Pointer type"));
    m_pointerToolBar->addWidget(m_pointerButton);
    m_pointerToolBar->addWidget(m_sceneScaleCombo);
+}
+
+QToolButton *QtIconEditor::createColorToolButton(const QString &name, const char *slot, QColor defaultColor,
+                                                 const QString &image, void (QtIconEditor::*apply)()) {
+   auto *button = new QToolButton;
+   button->setObjectName(name);
+   button->setPopupMode(QToolButton::MenuButtonPopup);
+   button->setMenu(createColorMenu(slot, defaultColor));
+   button->setIcon(createColorToolButtonIcon(image, defaultColor));
+   connect(button, &QToolButton::clicked, this, apply);
+   return button;
 }
 
 void QtIconEditor::createButtonBox() {

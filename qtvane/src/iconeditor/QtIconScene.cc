@@ -37,6 +37,11 @@ void QtIconScene::addEdgeLine(const QPointF &pos) {
    m_edgeLines.append(edge);
 }
 
+void QtIconScene::setColours(QAbstractGraphicsShapeItem *shape) const {
+   shape->setPen(linePen(m_lineColor));
+   shape->setBrush(QBrush(m_itemColor));
+}
+
 void QtIconScene::leftPress(const QPointF &pos) {
    if (m_polygonInProgress) {
       m_polygon->addVertex(pos);
@@ -46,8 +51,7 @@ void QtIconScene::leftPress(const QPointF &pos) {
    switch (m_mode) {
    case RectangleMode:
       m_rect = new QtRectItem(this, pos);
-      m_rect->setPen(linePen(m_lineColor));
-      m_rect->setBrush(QBrush(m_itemColor));
+      setColours(m_rect);
       break;
    case LineMode:
       m_line = new QtLineItem(this, pos);
@@ -55,13 +59,11 @@ void QtIconScene::leftPress(const QPointF &pos) {
       break;
    case EllipseMode:
       m_ellipse = new QtEllipseItem(this, pos);
-      m_ellipse->setPen(linePen(m_lineColor));
-      m_ellipse->setBrush(QBrush(m_itemColor));
+      setColours(m_ellipse);
       break;
    case PolygonMode:
       m_polygon = new QtPolygonItem(nullptr, pos);
-      m_polygon->setPen(linePen(m_lineColor));
-      m_polygon->setBrush(QBrush(m_itemColor));
+      setColours(m_polygon);
       m_polygonInProgress = true;
       addEdgeLine(pos);
       break;

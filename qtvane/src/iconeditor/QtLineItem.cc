@@ -1,28 +1,12 @@
 #include "QtLineItem.h"
 
-#include "QtVertex.h"
-
-#include <QGraphicsScene>
-
-QtLineItem::QtLineItem(QGraphicsScene *scene, const QPointF &p) {
-   if (scene)
-      scene->addItem(this);
-   setAcceptHoverEvents(true);
-   setFlags(ItemIsMovable | ItemIsSelectable);
+QtLineItem::QtLineItem(QGraphicsScene *scene, const QPointF &p) : QtShapeItem(scene) {
    setLine(QLineF(p, p));
-   for (QtVertex *&vertex : m_vertexes) {
-      vertex = new QtVertex(this, scene);
+   for (int end = 0; end < 2; ++end) {
+      QtVertex *vertex = addHandle();
       vertex->hide();
       connect(vertex, &QtVertex::vertexMoved, this, &QtLineItem::vertexMoved);
    }
-}
-
-QtLineItem::~QtLineItem() {
-   QtVertex::deleteDetached(this, m_vertexes);
-}
-
-void QtLineItem::showVertexes(bool show) {
-   QtVertex::showAll(this, m_vertexes, show);
 }
 
 void QtLineItem::updateVertexes() {
@@ -40,14 +24,4 @@ void QtLineItem::vertexMoved(QtVertex *vertex, QPointF newPos) {
       resize(newPos, line().p2());
    else if (vertex == m_vertexes[1])
       resize(line().p1(), newPos);
-}
-
-void QtLineItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event) {
-   showVertexes(true);
-   QGraphicsLineItem::hoverEnterEvent(event);
-}
-
-void QtLineItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event) {
-   showVertexes(false);
-   QGraphicsLineItem::hoverLeaveEvent(event);
 }

@@ -1,23 +1,7 @@
 #include "QtPolygonItem.h"
 
-#include "QtVertex.h"
-
-#include <QGraphicsScene>
-
-QtPolygonItem::QtPolygonItem(QGraphicsScene *scene, const QPointF &p) {
-   if (scene)
-      scene->addItem(this);
-   setAcceptHoverEvents(true);
-   setFlags(ItemIsMovable | ItemIsSelectable);
+QtPolygonItem::QtPolygonItem(QGraphicsScene *scene, const QPointF &p) : QtShapeItem(scene) {
    addVertex(p);
-}
-
-QtPolygonItem::~QtPolygonItem() {
-   QtVertex::deleteDetached(this, m_vertexes);
-}
-
-void QtPolygonItem::showVertexes(bool show) {
-   QtVertex::showAll(this, m_vertexes, show);
 }
 
 void QtPolygonItem::updateVertexes() {
@@ -38,9 +22,9 @@ void QtPolygonItem::resize(int index, const QPointF &p) {
 
 void QtPolygonItem::addVertex(const QPointF &p) {
    setPolygon(polygon() << p);
-   auto *vertex = new QtVertex(this, scene());
+   // Shown from the start: a new polygon's handles stay until the pointer first leaves it.
+   QtVertex *vertex = addHandle();
    connect(vertex, &QtVertex::vertexMoved, this, &QtPolygonItem::vertexMoved);
-   m_vertexes.append(vertex);
    updateVertexes();
 }
 
@@ -48,14 +32,4 @@ void QtPolygonItem::vertexMoved(QtVertex *vertex, QPointF newPos) {
    for (qsizetype i = 0; i < m_vertexes.size(); ++i)
       if (m_vertexes[i] == vertex)
          resize(int(i), newPos);
-}
-
-void QtPolygonItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event) {
-   showVertexes(true);
-   QGraphicsPolygonItem::hoverEnterEvent(event);
-}
-
-void QtPolygonItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event) {
-   showVertexes(false);
-   QGraphicsPolygonItem::hoverLeaveEvent(event);
 }

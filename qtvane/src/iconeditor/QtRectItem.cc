@@ -1,9 +1,5 @@
 #include "QtRectItem.h"
 
-#include "QtVertex.h"
-
-#include <QGraphicsScene>
-
 namespace {
 
 // One axis of a resize: the fixed side's coordinate and whether the pointer
@@ -31,26 +27,15 @@ Axis resizeAxis(bool &lowMoves, qreal low, qreal high, qreal p) {
 
 } // namespace
 
-QtRectItem::QtRectItem(QGraphicsScene *scene, const QPointF &p) {
-   if (scene)
-      scene->addItem(this);
-   setAcceptHoverEvents(true);
-   setFlags(ItemIsMovable | ItemIsSelectable);
+QtRectItem::QtRectItem(QGraphicsScene *scene, const QPointF &p) : QtShapeItem(scene) {
    setRect(QRectF(p, QSizeF(0, 0)));
-   for (QtVertex *&vertex : m_vertexes) {
-      vertex = new QtVertex(this, scene);
+   // Handles in corner order: top-left, bottom-left, bottom-right, top-right.
+   for (int corner = 0; corner < 4; ++corner) {
+      QtVertex *vertex = addHandle();
       vertex->hide();
       connect(vertex, &QtVertex::vertexSelected, this, &QtRectItem::vertexSelected);
       connect(vertex, &QtVertex::vertexMoved, this, &QtRectItem::vertexMoved);
    }
-}
-
-QtRectItem::~QtRectItem() {
-   QtVertex::deleteDetached(this, m_vertexes);
-}
-
-void QtRectItem::showVertexes(bool show) {
-   QtVertex::showAll(this, m_vertexes, show);
 }
 
 void QtRectItem::updateVertexes() {
@@ -86,21 +71,9 @@ std::pair<bool, bool> QtRectItem::cornerFlags(int index) {
 void QtRectItem::vertexSelected(bool selected, QtVertex *vertex) {
    if (!selected || !vertex)
       return;
-   const auto *found = std::find(std::begin(m_vertexes), std::end(m_vertexes), vertex);
-   const int index = found == std::end(m_vertexes) ? 0 : int(found - std::begin(m_vertexes));
-   std::tie(m_leftSideMoves, m_topSideMoves) = cornerFlags(index);
+   std::tie(m_leftSideMoves, m_topSideMoves) = cornerFlags(int(m_vertexes.indexOf(vertex)));
 }
 
 void QtRectItem::vertexMoved(QtVertex *, QPointF newPos) {
    resize(newPos);
-}
-
-void QtRectItem::hoverEnterEvent(QGraphicsSceneHoverEvent *event) {
-   showVertexes(true);
-   QGraphicsRectItem::hoverEnterEvent(event);
-}
-
-void QtRectItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *event) {
-   showVertexes(false);
-   QGraphicsRectItem::hoverLeaveEvent(event);
 }

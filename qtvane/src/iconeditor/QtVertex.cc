@@ -18,18 +18,6 @@ void QtVertex::setPosition(const QPointF &p) {
    setRect(p.x() - 5, p.y() - 5, 10, 10);
 }
 
-void QtVertex::showAll(QGraphicsItem *shape, std::span<QtVertex *const> vertexes, bool show) {
-   for (QtVertex *vertex : vertexes)
-      vertex->setVisible(show);
-   shape->update();
-}
-
-void QtVertex::deleteDetached(const QGraphicsItem *shape, std::span<QtVertex *const> vertexes) {
-   for (QtVertex *vertex : vertexes)
-      if (vertex->parentItem() != shape)
-         delete vertex;
-}
-
 void QtVertex::setPenWidth(int width) {
    QPen p = pen();
    p.setWidth(width);

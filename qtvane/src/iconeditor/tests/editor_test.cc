@@ -72,8 +72,9 @@ TEST_F(Editor, HandlesAndTheSelectionNeverReachTheIcon) {
    ASSERT_TRUE(editor->saveIcon());
    EXPECT_EQ(contents(iconFile()), plain);
    for (QtVertex *handle : itemsOf<QtVertex>()) {
-      if (handle->parentItem() == rect)
+      if (handle->parentItem() == rect) {
          EXPECT_TRUE(handle->isVisible()) << "handles shown before the save show again";
+      }
    }
 }
 
