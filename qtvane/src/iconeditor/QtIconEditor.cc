@@ -54,6 +54,11 @@ qreal stackedZ(const QGraphicsItem *item, qreal step) {
    return z;
 }
 
+// The icon folder under the home folder.
+QString iconFolder() {
+   return QString(".norvane") + QDir::separator() + "icons";
+}
+
 // A type name names one file in the icon folder; anything that would lead
 // the path elsewhere is refused.
 bool isPlainFileName(const QString &type) {
@@ -346,14 +351,16 @@ void QtIconEditor::sceneScaleChanged(const QString &scale) {
 }
 
 void QtIconEditor::itemColorChanged() {
-   m_fillAction = qobject_cast<QAction *>(sender());
+   if (auto *chosen = qobject_cast<QAction *>(sender()))
+      m_fillAction = chosen;
    m_fillColorToolButton->setIcon(
       createColorToolButtonIcon(":/images/floodfill.png", qvariant_cast<QColor>(m_fillAction->data())));
    fillButtonTriggered();
 }
 
 void QtIconEditor::lineColorChanged() {
-   m_lineAction = qobject_cast<QAction *>(sender());
+   if (auto *chosen = qobject_cast<QAction *>(sender()))
+      m_lineAction = chosen;
    m_lineColorToolButton->setIcon(
       createColorToolButtonIcon(":/images/linecolor.png", qvariant_cast<QColor>(m_lineAction->data())));
    lineButtonTriggered();
@@ -370,8 +377,7 @@ void QtIconEditor::lineButtonTriggered() {
 }
 
 QString QtIconEditor::iconPath(const QString &home, const QString &type) {
-   const QString sep = QDir::separator();
-   return home + sep + ".norvane" + sep + "icons" + sep + type + ".svg";
+   return home + QDir::separator() + iconFolder() + QDir::separator() + type + ".svg";
 }
 
 bool QtIconEditor::reportSaveFailure(const QString &reason) {
@@ -395,9 +401,9 @@ bool QtIconEditor::saveIcon() {
       return true;
    }
 
-   const QString folder = QString(".norvane") + QDir::separator() + "icons";
-   if (!QDir(home).mkpath(folder))
-      return reportSaveFailure(tr("the folder %1 could not be created").arg(QDir::toNativeSeparators(home + QDir::separator() + folder)));
+   if (!QDir(home).mkpath(iconFolder()))
+      return reportSaveFailure(tr("the folder %1 could not be created")
+                                  .arg(QDir::toNativeSeparators(home + QDir::separator() + iconFolder())));
 
    QBuffer svg;
    QSvgGenerator generator;
