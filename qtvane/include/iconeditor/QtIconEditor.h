@@ -83,6 +83,8 @@ private:
    QIcon createColorToolButtonIcon(const QString &image, QColor color);
    QIcon createColorIcon(QColor color);
 
+   // The colour menu's chosen action becomes the button's current one.
+   void colorChosen(QAction *&current, QToolButton *button, const QString &image);
    bool reportSaveFailure(const QString &reason);
 
    QString m_type;

@@ -350,19 +350,19 @@ void QtIconEditor::sceneScaleChanged(const QString &scale) {
    m_view->setTransform(zoomed(m_view->transform(), zoomScale(scale)));
 }
 
-void QtIconEditor::itemColorChanged() {
+void QtIconEditor::colorChosen(QAction *&current, QToolButton *button, const QString &image) {
    if (auto *chosen = qobject_cast<QAction *>(sender()))
-      m_fillAction = chosen;
-   m_fillColorToolButton->setIcon(
-      createColorToolButtonIcon(":/images/floodfill.png", qvariant_cast<QColor>(m_fillAction->data())));
+      current = chosen;
+   button->setIcon(createColorToolButtonIcon(image, qvariant_cast<QColor>(current->data())));
+}
+
+void QtIconEditor::itemColorChanged() {
+   colorChosen(m_fillAction, m_fillColorToolButton, ":/images/floodfill.png");
    fillButtonTriggered();
 }
 
 void QtIconEditor::lineColorChanged() {
-   if (auto *chosen = qobject_cast<QAction *>(sender()))
-      m_lineAction = chosen;
-   m_lineColorToolButton->setIcon(
-      createColorToolButtonIcon(":/images/linecolor.png", qvariant_cast<QColor>(m_lineAction->data())));
+   colorChosen(m_lineAction, m_lineColorToolButton, ":/images/linecolor.png");
    lineButtonTriggered();
 }
 
