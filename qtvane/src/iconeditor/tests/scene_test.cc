@@ -95,6 +95,12 @@ TEST_F(SceneDrawing, ARightClickClosesATriangleAndItsHandlesMoveSinglePoints) {
    move({320, 80});
    release({320, 80});
    EXPECT_EQ(polygon->polygon(), QPolygonF({reached(corners[0]), reached({320, 80}), reached(corners[2])}));
+
+   // They hide once the pointer has been over the polygon and left it.
+   move({200, 150});
+   move({450, 450});
+   for (QtVertex *handle : itemsOf<QtVertex>())
+      EXPECT_FALSE(handle->isVisible());
 }
 
 TEST_F(SceneDrawing, APolygonWhoseToolChangedIsDroppedAndItsEdgesStay) {
@@ -155,6 +161,24 @@ TEST_F(SceneDrawing, DraggingTheTopLeftHandlePastTheRightSideKeepsThatSideFixed)
    EXPECT_EQ(rect->rect(), QRectF(QPointF(drawn.right(), reached({260, 120}).y()),
                                   QPointF(reached({260, 120}).x(), drawn.bottom())));
    release({260, 120});
+}
+
+TEST_F(SceneDrawing, AHandleThickensUnderThePointerAndStaysThickWhileSelected) {
+   draw(QtIconItem::Rectangle, {100, 100}, {200, 200});
+   const QPointF corner = itemsOf<QtRectItem>().first()->rect().bottomRight();
+   move({150, 150});
+   move(corner);
+   auto *handle = dynamic_cast<QtVertex *>(scene->itemAt(corner, QTransform()));
+   ASSERT_NE(handle, nullptr);
+   EXPECT_EQ(handle->pen().width(), 2);
+   move({150, 150});
+   EXPECT_EQ(handle->pen().width(), 1);
+   move(corner);
+   press(corner);
+   release(corner);
+   EXPECT_TRUE(handle->isSelected());
+   move({150, 150});
+   EXPECT_EQ(handle->pen().width(), 2);
 }
 
 TEST_F(SceneDrawing, OnlyTheLeftAndRightButtonsAreHandled) {
