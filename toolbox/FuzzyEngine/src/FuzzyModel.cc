@@ -71,10 +71,6 @@ FuzzySet *FuzzyModel::find_set_named(const std::string &setName, int kind) {
 void FuzzyModel::add_fuzzy_rule(ObjectRef rule) {
    FuzzyRule &r = object_cast<FuzzyRule>(rule);
    const std::size_t n = rules.size() + 1;
-   if (r.get_antecedant_part().size() > inputSets.size())
-      fail("RULE " + std::to_string(n) + " HAS " + std::to_string(r.get_antecedant_part().size()) +
-               " ANTECEDENTS FOR " + std::to_string(inputSets.size()) + " INPUT SETS",
-           __FILE__, __LINE__);
    auto bind = [&](const FuzzyRule::Pairs &pairs, int kind) {
       const Vector<ObjectRef> &sets = kind == FUZZY_INPUT_SET ? inputSets : outputSets;
       std::vector<Binding> bound;
@@ -91,6 +87,11 @@ void FuzzyModel::add_fuzzy_rule(ObjectRef rule) {
    };
    std::vector<Binding> ifPart = bind(r.get_antecedant_part(), FUZZY_INPUT_SET);
    std::vector<Binding> thenPart = bind(r.get_consequent_part(), FUZZY_OUTPUT_SET);
+   // Evaluation gives each antecedent one place per input set.
+   if (ifPart.size() > inputSets.size())
+      fail("RULE " + std::to_string(n) + " HAS " + std::to_string(ifPart.size()) + " ANTECEDENTS FOR " +
+               std::to_string(inputSets.size()) + " INPUT SETS",
+           __FILE__, __LINE__);
    r.set_rule_number(static_cast<int>(n));
    antecedents.push_back(std::move(ifPart));
    consequents.push_back(std::move(thenPart));
