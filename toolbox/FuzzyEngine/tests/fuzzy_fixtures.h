@@ -73,14 +73,21 @@ inline ModelParts tempFan() {
 
 // Two inputs of three terms each and nine rules onto five output terms that
 // do not overlap; every input in [0, 10] fires some rule.
-inline ModelParts serviceTip(const std::vector<Shape> &tipTerms) {
-   const std::vector<Shape> terms{{"LOW", {-1, 0, 2, 5}}, {"MID", {2, 5, 8}}, {"HIGH", {5, 8, 10, 11}}};
+inline std::vector<Shape> serviceTerms() {
+   return {{"LOW", {-1, 0, 2, 5}}, {"MID", {2, 5, 8}}, {"HIGH", {5, 8, 10, 11}}};
+}
+
+// Rule k of the service-tip model: service term k / 3 and food term k % 3
+// give the tip term of their sum.
+inline Pairs serviceTipRule(int k, bool consequent) {
    const char *names[] = {"LOW", "MID", "HIGH"};
-   const char *tips[] = {"T0", "T1", "T2", "T3", "T4"};
-   ModelParts m{{setText("SERVICE", terms), setText("FOOD", terms)}, {setText("TIP", tipTerms)}, {}};
-   for (int s = 0; s < 3; s++)
-      for (int f = 0; f < 3; f++)
-         m.rules.push_back(ruleText({{"SERVICE", names[s]}, {"FOOD", names[f]}}, {{"TIP", tips[s + f]}}));
+   if (consequent) return {{"TIP", "T" + std::to_string(k / 3 + k % 3)}};
+   return {{"SERVICE", names[k / 3]}, {"FOOD", names[k % 3]}};
+}
+
+inline ModelParts serviceTip(const std::vector<Shape> &tipTerms) {
+   ModelParts m{{setText("SERVICE", serviceTerms()), setText("FOOD", serviceTerms())}, {setText("TIP", tipTerms)}, {}};
+   for (int k = 0; k < 9; k++) m.rules.push_back(ruleText(serviceTipRule(k, false), serviceTipRule(k, true)));
    return m;
 }
 
