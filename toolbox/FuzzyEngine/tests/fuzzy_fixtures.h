@@ -81,7 +81,8 @@ inline std::vector<Shape> serviceTerms() {
 // give the tip term of their sum.
 inline Pairs serviceTipRule(int k, bool consequent) {
    const char *names[] = {"LOW", "MID", "HIGH"};
-   if (consequent) return {{"TIP", "T" + std::to_string(k / 3 + k % 3)}};
+   const char *tips[] = {"T0", "T1", "T2", "T3", "T4"};
+   if (consequent) return {{"TIP", tips[k / 3 + k % 3]}};
    return {{"SERVICE", names[k / 3]}, {"FOOD", names[k % 3]}};
 }
 

@@ -8,6 +8,7 @@
 #include <fl/Headers.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,17 @@ inline fl::Term *flTerm(const Shape &s) {
    return new fl::Triangle(s.name, p[0], p[1], p[2]);
 }
 
-inline std::string flPairs(const Pairs &pairs) {
-   std::string text;
-   for (const auto &[variable, value] : pairs) text += (text.empty() ? "" : " and ") + variable + " is " + value;
-   return text;
+inline std::string flRule(int k) {
+   std::ostringstream text;
+   for (bool consequent : {false, true}) {
+      text << (consequent ? " then" : "if");
+      const char *joint = " ";
+      for (const auto &[variable, value] : serviceTipRule(k, consequent)) {
+         text << joint << variable << " is " << value;
+         joint = " and ";
+      }
+   }
+   return text.str();
 }
 
 class FuzzyliteTip {
@@ -53,10 +61,7 @@ class FuzzyliteTip {
       rules->setConjunction(new fl::Minimum);
       rules->setImplication(new fl::AlgebraicProduct);
       rules->setActivation(new fl::General);
-      for (int k = 0; k < 9; k++)
-         rules->addRule(fl::Rule::parse("if " + flPairs(serviceTipRule(k, false)) + " then " +
-                                            flPairs(serviceTipRule(k, true)),
-                                        &engine));
+      for (int k = 0; k < 9; k++) rules->addRule(fl::Rule::parse(flRule(k), &engine));
       engine.addRuleBlock(rules);
    }
 
