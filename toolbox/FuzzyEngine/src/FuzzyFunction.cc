@@ -1,6 +1,7 @@
 #include "FuzzyFunction.h"
 
 #include "ObjectParser.h"
+#include "self_copy.h"
 #include "text_form.h"
 
 namespace NV {
@@ -14,10 +15,7 @@ FuzzyFunction::FuzzyFunction(std::string functionName)
     : BufferedNode("INVALID", ParameterSet()), name(std::move(functionName)) {}
 
 void FuzzyFunction::calculate(int, int count, Buffer &out) {
-   Vector<ObjectRef> *list = Vector<ObjectRef>::alloc(1);
-   ObjectRef held(list);
-   (*list)[0] = clone();
-   out[count] = held;
+   out[count] = selfCopyList(*this);
 }
 
 void FuzzyFunction::readParameters(const ParameterSet &params, std::initializer_list<Point> points) {

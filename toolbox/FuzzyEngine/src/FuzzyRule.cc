@@ -1,6 +1,7 @@
 #include "FuzzyRule.h"
 
 #include "ObjectParser.h"
+#include "self_copy.h"
 #include "Tokenizer.h"
 #include "Vector.h"
 #include "text_form.h"
@@ -58,10 +59,7 @@ void FuzzyRule::print_rule(std::ostream &out) const {
 }
 
 void FuzzyRule::calculate(int, int count, Buffer &out) {
-   Vector<ObjectRef> *list = Vector<ObjectRef>::alloc(1);
-   ObjectRef held(list);
-   (*list)[0] = clone();
-   out[count] = held;
+   out[count] = selfCopyList(*this);
 }
 
 void FuzzyRule::printOn(std::ostream &out) const {

@@ -1,6 +1,7 @@
 #include "FuzzySet.h"
 
 #include "ObjectParser.h"
+#include "self_copy.h"
 #include "TrapezoidalFunction.h"
 #include "TriangularFunction.h"
 #include "text_form.h"
@@ -82,10 +83,7 @@ void FuzzySet::calculate(int, int count, Buffer &out) {
    members.clear();
    ObjectRef input = getInput(functionsID, count);
    for (const ObjectRef &function : object_cast<Vector<ObjectRef>>(input)) members.push_back(function->clone());
-   Vector<ObjectRef> *list = Vector<ObjectRef>::alloc(1);
-   ObjectRef held(list);
-   (*list)[0] = clone();
-   out[count] = held;
+   out[count] = selfCopyList(*this);
 }
 
 void FuzzySet::printOn(std::ostream &out) const {
