@@ -2,23 +2,8 @@
 
 namespace NV {
 
-InferenceModel::InferenceModel(std::string nodeName, const ParameterSet &params)
-    : FuzzyModel(std::move(nodeName), params) {
-   outputSetsID = addOutput("OUTPUT_SETS");
-}
-
-void InferenceModel::calculate(int output_id, int count, Buffer &out) {
-   FuzzyModel::calculate(output_id, count, out);
-   if (output_id != outputSetsID) return;
-   Vector<ObjectRef> *sets = Vector<ObjectRef>::alloc(outputSets.size());
-   ObjectRef held(sets);
-   for (std::size_t i = 0; i < outputSets.size(); i++) (*sets)[i] = outputSets[i]->clone();
-   out[count] = held;
-}
-
+// The value class lives with the kernels, which register its object type.
 static int dummy_initializer_forInferenceModel =
-    Node::addFactory("InferenceModel", new NodeFactory<InferenceModel>("InferenceModel")) +
-    Node::addXPM("InferenceModel", nullptr) +
-    Object::addObjectType<InferenceModel>("InferenceModel", new ObjectFactory<InferenceModel>("InferenceModel"));
+    Node::addFactory("InferenceModel", new NodeFactory<InferenceModel>("InferenceModel")) + Node::addXPM("InferenceModel", nullptr);
 
 }  // namespace NV

@@ -5,41 +5,14 @@
 
 #include "FuzzyRule.h"
 #include "nvtest.h"
-#include "one_node_rig.h"
 
 using namespace NV;
 
-namespace {
-
-FuzzyRule ruleNode(const std::string &ifText, const std::string &thenText) {
-   return FuzzyRule("rule", test::parameters({{"IF", test::textObject(ifText)}, {"THEN", test::textObject(thenText)}}));
-}
-
-}  // namespace
-
-TEST(FuzzyRules, NodeParsesItsTexts) {
-   const FuzzyRule::Pairs expected{{"TEMP", "HOT"}, {"HUMIDITY", "LOW"}};
-   for (const char *text : {"TEMP:HOT HUMIDITY:LOW", "TEMP HOT HUMIDITY LOW", "TEMP:HOT;HUMIDITY:LOW"}) {
-      FuzzyRule rule = ruleNode(text, "FAN:FAST");
-      EXPECT_EQ(rule.get_antecedant_part(), expected) << text;
-      EXPECT_EQ(rule.get_consequent_part(), (FuzzyRule::Pairs{{"FAN", "FAST"}}));
-      EXPECT_EQ(rule.get_rule_number(), -1);
-   }
-   const std::pair<std::pair<const char *, const char *>, const char *> cases[] = {
-       {{"", "FAN:FAST"}, "Antecedant or consequent not specified"},
-       {{"TEMP:HOT", ""}, "Antecedant or consequent not specified"},
-       {{"TEMP", "FAN:FAST"}, "Use VARIABLE1:VALUE VARIABLE2:VALUE as antecedant"},
-       {{"TEMP:HOT HUMIDITY", "FAN:FAST"}, "Use VARIABLE1:VALUE VARIABLE2:VALUE as antecedant"},
-       {{": : ::", "FAN:FAST"}, "Use VARIABLE1:VALUE VARIABLE2:VALUE as antecedant"},
-       {{"TEMP:HOT", "FAN"}, "Use VARIABLE1:VALUE VARIABLE2:VALUE as consequent"},
-   };
-   for (const auto &[texts, message] : cases)
-      EXPECT_EQ(test::thrownMessage([&] { ruleNode(texts.first, texts.second); }), message);
-}
-
 TEST(FuzzyRules, PrintsAndReadsBack) {
-   FuzzyRule rule = ruleNode("TEMP:HOT HUMIDITY:LOW", "FAN:FAST");
-   rule.set_rule_number(3);
+   FuzzyRule rule(3);
+   rule.add_antecedant("TEMP", "HOT");
+   rule.add_antecedant("HUMIDITY", "LOW");
+   rule.add_consequent("FAN", "FAST");
    std::ostringstream prose;
    rule.print_rule(prose);
    EXPECT_EQ(prose.str(), "Rule #3 IF TEMP IS HOT AND HUMIDITY IS LOW THEN FAN IS FAST\n");

@@ -1,11 +1,11 @@
 #include "FuzzyModel.h"
 
-#include <limits>
-
 #include "FuzzyRule.h"
 #include "ObjectParser.h"
 #include "fuzzy_shapes.h"
-#include "text_form.h"
+#include "min_max_models.h"
+#include "model_text.h"
+#include <limits>
 
 namespace NV {
 
@@ -198,7 +198,7 @@ void FuzzyModel::printModel(std::ostream &out, const std::string &type) const {
 }
 
 void FuzzyModel::readModel(std::istream &in, const std::string &type) {
-   readFields(in, type, [&](const std::string &key) {
+   readItems(in, type, [&](const std::string &key) {
       if (key != "InputSet" && key != "OutputSet" && key != "Rule") return false;
       ObjectRef item;
       in >> item;
@@ -210,5 +210,23 @@ void FuzzyModel::readModel(std::istream &in, const std::string &type) {
       return true;
    });
 }
+
+InferenceModel::InferenceModel(std::string nodeName, const ParameterSet &params)
+    : FuzzyModel(std::move(nodeName), params) {
+   outputSetsID = addOutput("OUTPUT_SETS");
+}
+
+void InferenceModel::calculate(int output_id, int count, Buffer &out) {
+   FuzzyModel::calculate(output_id, count, out);
+   if (output_id != outputSetsID) return;
+   Vector<ObjectRef> *sets = Vector<ObjectRef>::alloc(outputSets.size());
+   ObjectRef held(sets);
+   for (std::size_t i = 0; i < outputSets.size(); i++) (*sets)[i] = outputSets[i]->clone();
+   out[count] = held;
+}
+
+static int dummy_object_types_forModels =
+    Object::addObjectType<GenericModel>("GenericModel", new ObjectFactory<GenericModel>("GenericModel")) +
+    Object::addObjectType<InferenceModel>("InferenceModel", new ObjectFactory<InferenceModel>("InferenceModel"));
 
 }  // namespace NV
