@@ -17,16 +17,8 @@
 
 namespace {
 
+using NV::fuzz::attempt;
 using NV::fuzz::readObject;
-
-template <class F>
-void attempt(F step) {
-   try {
-      step();
-   } catch (NV::BaseException *e) {
-      delete e;
-   }
-}
 
 const float kProbes[] = {-1e30f, -1, 0, 0.5f, 1, 2.5f, 10, 1e30f, std::numeric_limits<float>::quiet_NaN()};
 
