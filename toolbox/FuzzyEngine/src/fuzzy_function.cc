@@ -4,8 +4,8 @@
 #include "TrapezoidalFunction.h"
 #include "TriangularFunction.h"
 #include "fuzzy_shapes.h"
-#include "self_copy.h"
 #include "model_text.h"
+#include "self_copy.h"
 
 namespace NV {
 

@@ -1,10 +1,10 @@
 #include "FuzzySet.h"
 
 #include "ObjectParser.h"
-#include "self_copy.h"
 #include "TrapezoidalFunction.h"
 #include "TriangularFunction.h"
 #include "model_text.h"
+#include "self_copy.h"
 
 namespace NV {
 
