@@ -18,17 +18,8 @@
 
 namespace {
 
+using NV::fuzz::attempt;
 using NV::fuzz::readObject;
-
-// Failures of one step are expected; the next step still runs.
-template <class F>
-void attempt(F step) {
-   try {
-      step();
-   } catch (NV::BaseException *e) {
-      delete e;
-   }
-}
 
 void rereadPrint(const NV::ObjectRef &o) {
    std::ostringstream text;

@@ -16,6 +16,17 @@ inline ObjectRef readObject(const std::string &text) {
    return o;
 }
 
+// Runs one step of a target; failures of one step are expected, and the
+// next step still runs.
+template <class F>
+void attempt(F step) {
+   try {
+      step();
+   } catch (BaseException *e) {
+      delete e;
+   }
+}
+
 }  // namespace NV::fuzz
 
 #endif
