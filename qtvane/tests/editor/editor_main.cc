@@ -2,10 +2,10 @@
 
 #include <QApplication>
 
-// Windows are made headless; the runner children announce on loopback only.
+// The editor's items need a GUI application; tests never need a display.
 int main(int argc, char **argv) {
+   qputenv("QT_QPA_PLATFORM", "offscreen");
    qputenv("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");
-   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
    QApplication app(argc, argv);
    ::testing::InitGoogleTest(&argc, argv);
    return RUN_ALL_TESTS();
