@@ -7,7 +7,7 @@ CONFIGURE = cmake -S . -G Ninja -Wno-dev
 # Nothing here ever announces beyond this machine.
 export NORVANE_ANNOUNCE_ADDRESS := 127.0.0.1
 
-.PHONY: all deps build test demo sanitize fuzz fuzz-run bench clean
+.PHONY: all deps build test demo sanitize fuzz fuzz-run bench screenshots clean
 
 all: build
 
@@ -55,6 +55,11 @@ bench:
 	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b; done
 	@echo "== probe server load"; /usr/bin/python3 bench/probe_load.py build-bench
 	@echo "== MFCC document"; OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/mfcc_document.py build-bench
+
+# Renders the README's picture of a network with Xvfb; no test needs a display.
+screenshots: build
+	@bash scripts/deps.sh screenshots
+	NORVANE_PATH=$(CURDIR)/toolbox xvfb-run -a build/bin/network-screenshot qtvane/tools/screenshot.n docs/images/network.png
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench

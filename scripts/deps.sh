@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs with apt-get the Debian packages that a step of the build needs and
-# that are missing. Usage: scripts/deps.sh [build|fuzz|bench]...
+# that are missing. Usage: scripts/deps.sh [build|fuzz|bench|screenshots]...
 set -euo pipefail
 
 declare -A groups=(
   [build]="cmake ninja-build g++ make libgtest-dev libfann-dev libpugixml-dev python3-numpy python3-scipy python3-sklearn sox qt6-base-dev qt6-svg-dev"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev python3-sklearn"
+  [screenshots]="xvfb xauth"
 )
 
 wanted=()

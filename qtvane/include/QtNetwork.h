@@ -100,6 +100,9 @@ class QtNetwork : public QGraphicsView, public UINetwork::UINetworkObserverIF {
    void deleteSelection();
    // Makes a node through the engine; a refusal is shown, not thrown.
    void createNode(const QString &name, const QString &type, QPointF pos);
+   // Puts an item into the scene and the table, and refits the scene.
+   template <class Key, class Item>
+   Item *place(std::map<Key *, Item *> &table, Key *key, Item *item);
    template <class Item>
    void removeItem(Item *item);
 

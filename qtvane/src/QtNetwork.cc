@@ -86,13 +86,15 @@ void QtNetwork::scaleView(double factor) {
    scale(factor, factor);
 }
 
-QtNode *QtNetwork::addNode(UINode *node) {
-   auto *item = new QtNode(this, node);
+template <class Key, class Item>
+Item *QtNetwork::place(std::map<Key *, Item *> &table, Key *key, Item *item) {
    scene()->addItem(item);
    resizeSceneView();
-   nodes[node] = item;
+   table[key] = item;
    return item;
 }
+
+QtNode *QtNetwork::addNode(UINode *node) { return place(nodes, node, new QtNode(this, node)); }
 
 void QtNetwork::addLink(UILink *link) {
    if (!link) return;
@@ -105,9 +107,7 @@ void QtNetwork::addLink(UILink *link) {
    auto *item = new QtLink(from, to, link);
    fromNode->addQtLink(item);
    toNode->addQtLink(item);
-   scene()->addItem(item);
-   resizeSceneView();
-   links[link] = item;
+   place(links, link, item);
    connect(item, &QtLink::signalLinkProbed, this, &QtNetwork::linkProbed);
 }
 
@@ -120,19 +120,10 @@ QtLink *QtNetwork::addLink(QtTerminal *from, QtTerminal *to, UILink *link) {
 }
 
 void QtNetwork::addQtLink(QtLink *link) {
-   if (!link || !link->getUILink() || !net) return;
-   scene()->addItem(link);
-   resizeSceneView();
-   links[link->getUILink()] = link;
+   if (link && link->getUILink() && net) place(links, link->getUILink(), link);
 }
 
-QtNote *QtNetwork::addNote(UINote *note) {
-   auto *item = new QtNote(this, note);
-   scene()->addItem(item);
-   resizeSceneView();
-   notes[note] = item;
-   return item;
-}
+QtNote *QtNetwork::addNote(UINote *note) { return place(notes, note, new QtNote(this, note)); }
 
 template <class Item>
 void QtNetwork::removeItem(Item *item) {

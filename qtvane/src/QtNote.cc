@@ -20,9 +20,9 @@ QtNote::QtNote(QtNetwork *view, UINote *note) : note(note), view(view) {
    label = new QGraphicsTextItem(this);
    label->setPlainText(QString::fromStdString(note->getLabel()));
    setRect(label->boundingRect());
+   // A solid yellow box: the item's default brush has no pattern to colour.
    QPen outline = pen();
-   QBrush fill = brush();
-   fill.setColor(Qt::yellow);
+   const QBrush fill(Qt::yellow, Qt::SolidPattern);
    outline.setBrush(fill);
    setPen(outline);
    setBrush(fill);

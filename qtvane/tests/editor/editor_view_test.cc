@@ -1,4 +1,5 @@
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <cmath>
 
@@ -164,6 +165,28 @@ TEST_F(ViewTest, ZoomStopsAtItsLimits) {
                      Qt::NoModifier, Qt::NoScrollPhase, false);
    QApplication::sendEvent(view->viewport(), &wheel);
    EXPECT_NEAR(view->transform().m11(), 1 / std::sqrt(2.0), 1e-9);
+}
+
+// Middle-button panning works in read-only views too.
+TEST_F(ViewTest, MiddleButtonPans) {
+   open(fixtureDocument, "MAIN", false);
+   view->resize(200, 150);
+   const int h = view->horizontalScrollBar()->value();
+   const int v = view->verticalScrollBar()->value();
+   QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), QPointF(100, 100), Qt::MiddleButton,
+                     Qt::MiddleButton, Qt::NoModifier);
+   QApplication::sendEvent(view->viewport(), &press);
+   EXPECT_EQ(view->dragMode(), QGraphicsView::NoDrag);
+   QMouseEvent move(QEvent::MouseMove, QPointF(80, 90), QPointF(80, 90), Qt::NoButton, Qt::MiddleButton,
+                    Qt::NoModifier);
+   QApplication::sendEvent(view->viewport(), &move);
+   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(80, 90), QPointF(80, 90), Qt::MiddleButton,
+                       Qt::NoButton, Qt::NoModifier);
+   QApplication::sendEvent(view->viewport(), &release);
+   EXPECT_EQ(view->horizontalScrollBar()->value(), h + 20);
+   EXPECT_EQ(view->verticalScrollBar()->value(), v + 10);
+   EXPECT_EQ(view->dragMode(), QGraphicsView::RubberBandDrag);
+   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ViewTest, MovesReachTheEngineOnlyInAScene) {
