@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -270,6 +271,23 @@ TEST_F(MainWindowTest, AddNoteGoesToTheCurrentNetworksCorner) {
    window->removeNetworkClicked();
    document->onAddNoteDocument();  // no tab: nothing
    EXPECT_EQ(document->tabs()->count(), 0);
+}
+
+TEST_F(MainWindowTest, TheTextViewShowsTheDocumentReadOnly) {
+   const QString file = fixture();
+   window->loadDocument(file.toStdString());
+   QString name, text;
+   bool readOnly = false;
+   onNext<QDialog>([&](QDialog *dialog) {
+      name = dialog->findChild<QLineEdit *>()->text();
+      text = dialog->findChild<QTextEdit *>()->toPlainText();
+      readOnly = dialog->findChild<QLineEdit *>()->isReadOnly() && dialog->findChild<QTextEdit *>()->isReadOnly();
+      dialog->findChild<QPushButton *>()->click();
+   });
+   current()->onViewSourceDocument();
+   EXPECT_EQ(name, file);
+   EXPECT_EQ(text, QString::fromUtf8(readFile(file)));
+   EXPECT_TRUE(readOnly);
 }
 
 TEST_F(MainWindowTest, TheCloseQuestionHasThreeAnswers) {
