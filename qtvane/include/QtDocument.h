@@ -61,6 +61,7 @@ class QtDocument : public QDialog, public UIDocument::UIDocumentObserverIF {
    void onNetworkRemove();
    void tabWidgetChanged(int index);
    void networkNameChanged(NV::QtNetwork *view, const QString &name);
+   void reject() override;
 
  protected:
    void closeEvent(QCloseEvent *event) override;
@@ -71,6 +72,7 @@ class QtDocument : public QDialog, public UIDocument::UIDocumentObserverIF {
    QtNetwork *currentView() const;
    // The close question; true when the window may close.
    bool maybeSave();
+   void deleteDocument();
 
    QtNorvane *mainWindow;
    UIDocument *document;

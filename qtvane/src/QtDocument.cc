@@ -57,10 +57,19 @@ QtDocument::~QtDocument() {
    qDebug() << "QtDocument::~QtDocument()";
    if (document) {
       qDebug() << "QtDocument::~QtDocument() - Deleting document";
-      delete document;
-      document = nullptr;
+      deleteDocument();
    }
 }
+
+// Forgotten first: what the document says while it goes finds no document.
+void QtDocument::deleteDocument() {
+   UIDocument *doomed = document;
+   document = nullptr;
+   delete doomed;
+}
+
+// Escape would hide the window inside the workspace, out of reach.
+void QtDocument::reject() {}
 
 void QtDocument::open(const std::string &path) {
    try {
@@ -247,8 +256,7 @@ bool QtDocument::maybeSave() {
    }
    if (answer && document) {
       qDebug() << "QtDocument::maybeSave() - Deleting document";
-      delete document;
-      document = nullptr;
+      deleteDocument();
    }
    return answer;
 }

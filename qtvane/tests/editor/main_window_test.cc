@@ -180,6 +180,14 @@ TEST_F(MainWindowTest, OpeningAndSavingUnchangedKeepsTheBytes) {
    EXPECT_EQ(document->windowTitle(), "[*]" + path("again.n"));
 }
 
+TEST_F(MainWindowTest, EscapeLeavesADocumentWindowInPlace) {
+   window->newDocumentClicked();
+   QtDocument *document = current();
+   QTest::keyClick(document, Qt::Key_Escape);
+   EXPECT_TRUE(document->isVisible());
+   EXPECT_EQ(current(), document);
+}
+
 TEST_F(MainWindowTest, SavingWithoutADocument) {
    testing::internal::CaptureStderr();
    EXPECT_FALSE(window->saveDocumentClicked());
