@@ -16,6 +16,7 @@
 
 #include "EditorGeometry.h"
 #include "EditorMessages.h"
+#include "QtIconEditor.h"
 #include "QtLink.h"
 #include "QtNetwork.h"
 #include "QtTerminal.h"
@@ -34,11 +35,16 @@ QtNode::Editor &propertiesEditor() {
    return editor;
 }
 
+// The icon editor of the node's type, on top of the view; it lives on its
+// own and tells the node when it saved an icon.
+void openIconEditor(QtNode *node) {
+   auto *editor = new QtIconEditor(node->getQtNetwork(), QString::fromStdString(node->getUINode()->getType()));
+   QObject::connect(editor, &QtIconEditor::iconSaved, node, &QtNode::iconSaved);
+   editor->show();
+}
+
 QtNode::Editor &iconEditor() {
-   static QtNode::Editor editor = [](QtNode *node) {
-      QMessageBox::information(node->getQtNetwork(), QObject::tr("QtVane"),
-                               QObject::tr("Icons cannot be drawn in this version."));
-   };
+   static QtNode::Editor editor = openIconEditor;
    return editor;
 }
 
@@ -58,7 +64,7 @@ QGraphicsItem *defaultIcon(QGraphicsItem *parent) {
 }  // namespace
 
 void QtNode::setPropertiesEditor(Editor editor) { propertiesEditor() = std::move(editor); }
-void QtNode::setIconEditor(Editor editor) { iconEditor() = std::move(editor); }
+void QtNode::setIconEditor(Editor editor) { iconEditor() = editor ? std::move(editor) : Editor(openIconEditor); }
 
 QtNode::QtNode(QtNetwork *view, UINode *node) : node(node), view(view) {
    if (!node) return;
