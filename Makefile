@@ -67,10 +67,11 @@ bench:
 	@echo "== probe server load"; /usr/bin/python3 bench/probe_load.py build-bench
 	@echo "== MFCC document"; OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/mfcc_document.py build-bench
 
-# Renders the README's picture of a network with Xvfb; no test needs a display.
+# Renders the README's pictures with Xvfb; no test needs a display.
 screenshots: build
 	@bash scripts/deps.sh screenshots
 	NORVANE_PATH=$(CURDIR)/toolbox xvfb-run -a build/bin/network-screenshot qtvane/tools/screenshot.n docs/images/network.png
+	xvfb-run -a build/bin/editor-screenshot examples/mfcc.n docs/images/editor.png mfcc_frames
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-bench

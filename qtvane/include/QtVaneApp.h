@@ -27,8 +27,13 @@ class QtVaneApp : public QCoreApplication {
  public slots:
    bool removeThreadHandler(ThreadSignalHandler *handler);
 
+ public:
+   // Loads the toolbox libraries of every NORVANE_PATH folder and of the
+   // installed folder, then reads their node descriptors. Throws a
+   // BaseException* for a malformed descriptor.
+   static void loadToolboxes();
+
  private:
-   void loadToolboxes();
 
    QList<ThreadSignalHandler *> handlers;
    bool running = false;

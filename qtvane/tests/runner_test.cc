@@ -18,6 +18,22 @@ TEST(RunnerTest, WithoutArgumentsPrintsUsage) {
    EXPECT_EQ(runner.err().find("Loading"), std::string::npos);
 }
 
+// The runner hands "--editor" over to the editor program, documents and all.
+TEST(RunnerTest, TheEditorOptionOpensTheDocumentsInTheEditor) {
+   DocumentFile doc(twoConstants());
+   QProcessEnvironment display;
+   display.insert("QT_QPA_PLATFORM", "offscreen");
+   Runner editor({"--editor", doc.path()}, display);
+   const std::string opened = "loading document : " + doc.path().toStdString();
+   QElapsedTimer clock;
+   clock.start();
+   while (editor.err().find(opened) == std::string::npos && clock.elapsed() < 20000)
+      editor.process.waitForReadyRead(100);
+   EXPECT_NE(editor.err().find(opened), std::string::npos) << editor.err();
+   EXPECT_EQ(editor.err().find("QtVane starting..."), std::string::npos);
+   EXPECT_EQ(editor.process.state(), QProcess::Running);
+}
+
 TEST(RunnerTest, RunsADocumentAndPrintsItsOutputsInOrder) {
    DocumentFile doc(twoConstants());
    Runner runner({doc.path()});

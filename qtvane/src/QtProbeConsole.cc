@@ -1,0 +1,66 @@
+#include "QtProbeConsole.h"
+
+#include <QTextBrowser>
+#include <QVBoxLayout>
+// Before the registration below: it prints while the library loads.
+#include <iostream>
+
+#include "QtProbeRegistry.h"
+
+namespace NV {
+
+int dummy_probe_initializer_for_QtProbeConsole =
+    QtProbeRegistry::registerFactory("QtProbeConsole", new QtProbeFactory<QtProbeConsole>);
+
+QString probeErrorMessage(QAbstractSocket::SocketError socketError) {
+   switch (socketError) {
+      case QAbstractSocket::RemoteHostClosedError:
+         return QtProbeConsole::tr("Connection lost.");
+      case QAbstractSocket::HostNotFoundError:
+         return QtProbeConsole::tr("Host not found.");
+      case QAbstractSocket::ConnectionRefusedError:
+         return QtProbeConsole::tr("Host unavailable.");
+      default:
+         return QtProbeConsole::tr("QTcpSocket: Unknown error occured!");
+   }
+}
+
+QtProbeConsole::QtProbeConsole(QWidget *parent, const QString &host, const int &port, const int &linkId)
+    : QtProbe(parent, host, port, linkId) {}
+
+void QtProbeConsole::setupUi() {
+   setWindowTitle(tr("Link %1").arg(linkId));
+   setGeometry(0, 252, 251, 150);
+   QWidget *central = new QWidget(this);
+   QVBoxLayout *layout = new QVBoxLayout(central);
+   textView = new QTextBrowser(central);
+   layout->addWidget(textView);
+   setCentralWidget(central);
+}
+
+void QtProbeConsole::appendLine(const QString &line) {
+   if (textView) textView->append(line);
+}
+
+void QtProbeConsole::dataReceived(const QByteArray &data) {
+   // Text ends at a zero byte, as a C string would.
+   const qsizetype end = data.indexOf('\0');
+   appendLine(QString::fromLatin1(end < 0 ? data : data.left(end)));
+}
+
+void QtProbeConsole::connected() {
+   appendLine(tr("Connected"));
+   QtProbe::connected();
+}
+
+void QtProbeConsole::stop() {
+   appendLine(tr("Stopped."));
+   QtProbe::stop();
+}
+
+void QtProbeConsole::error(QAbstractSocket::SocketError socketError) {
+   appendLine(probeErrorMessage(socketError));
+   QtProbe::error(socketError);
+}
+
+}  // namespace NV
