@@ -2,6 +2,8 @@
 
 #include "BufferedNode.h"
 #include "Vector.h"
+#include "node_parameters.h"
+#include "node_refusal.h"
 #include "revmodel.h"
 
 namespace NV {
@@ -27,7 +29,7 @@ class Reverb : public BufferedNode {
                       {"DRY", &revmodel::setdry},
                       {"WIDTH", &revmodel::setwidth}};
       for (const auto &s : settings)
-         if (parameters.exist(s.name)) (model.get()->*s.set)(dereference_cast<float>(parameters.get(s.name)));
+         if (const auto value = optionalValue<float>(parameters, s.name)) (model.get()->*s.set)(*value);
    }
 
    void newModel() {
@@ -60,7 +62,7 @@ class Reverb : public BufferedNode {
       const ObjectRef rightRef = getInput(rightInID, count);
       const Vector<float> &left = object_cast<Vector<float>>(leftRef);
       const Vector<float> &right = object_cast<Vector<float>>(rightRef);
-      rt_assert(left.size() == right.size(), "Two different frame lengths for Reverb", __FILE__, __LINE__);
+      if (left.size() != right.size()) refuseFor(*this, "Two different frame lengths for Reverb");
       const std::size_t n = left.size();
       RCPtr<Vector<float>> outLeft(Vector<float>::alloc(n));
       RCPtr<Vector<float>> outRight(Vector<float>::alloc(n));

@@ -2,6 +2,7 @@
 
 #include "BufferedNode.h"
 #include "Vector.h"
+#include "node_refusal.h"
 #include "saturation.h"
 
 namespace NV {
@@ -20,7 +21,7 @@ class Saturate : public BufferedNode {
       threshold = dereference_cast<float>(params.get("THRESHOLD"));
       // The curves divide by T and bound by it: only a positive one means
       // anything.
-      construct_assert(threshold > 0.0f, "THRESHOLD must be above 0", __FILE__, __LINE__);
+      if (!(threshold > 0.0f)) refuseFor(*this, "THRESHOLD must be above 0");
       if (params.exist("SATURATION")) {
          // Any other word clips hard.
          const std::string &word = object_cast<String>(params.get("SATURATION"));

@@ -1,35 +1,17 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "nvtest.h"
-#include "one_node_rig.h"
-#include "reference.h"
+#include "plugin.h"
+#include "python_reference.h"
 
 using namespace NV;
 using namespace NV::test;
 
 namespace {
-
-class EffectsRig : public OneNodeRig {
-   static const std::string &loaded(const std::string &type) {
-      static const bool once = [] {
-         if (!dlopen(EFFECTS_TOOLBOX_DIR "/libeffects.tlb", RTLD_NOW | RTLD_LOCAL)) throw std::runtime_error(dlerror());
-         return true;
-      }();
-      (void)once;
-      return type;
-   }
-
- public:
-   EffectsRig(const std::string &type, const ParameterSet &params, const Inputs &inputs = {})
-       : OneNodeRig(loaded(type), params, inputs) {}
-};
 
 std::vector<ObjectRef> framed(const std::vector<float> &stream, std::size_t n) {
    std::vector<ObjectRef> frames;
@@ -69,7 +51,7 @@ TEST(ReverbNode, ImpulseResponseAcrossFrames) {
    for (const std::size_t n : {100, 1139, 7}) {
       SCOPED_TRACE(n);
       const std::vector<ObjectRef> frames = framed(impulse(1400), n);
-      EffectsRig rig("Reverb", ParameterSet(), {{"LEFT", frames}, {"RIGHT", frames}});
+      ToolboxRig rig("Reverb", ParameterSet(), {{"LEFT", frames}, {"RIGHT", frames}});
       const int count = static_cast<int>(frames.size());
       const Stereo out = joinedStereo(rig, count);
       const std::vector<float> &l = out.left, &r = out.right;
@@ -83,7 +65,7 @@ TEST(ReverbNode, ImpulseResponseAcrossFrames) {
 // A reset drops the tail: the same input then gives what a fresh node gives.
 TEST(ReverbNode, ResetStartsAfresh) {
    const std::vector<ObjectRef> l = framed(noise(4000, 1.0f, 21), 256), r = framed(noise(4000, 1.0f, 22), 256);
-   EffectsRig rig("Reverb", parameters({{"ROOMSIZE", floatObject(0.9f)}, {"DRY", floatObject(0.1f)}}),
+   ToolboxRig rig("Reverb", parameters({{"ROOMSIZE", floatObject(0.9f)}, {"DRY", floatObject(0.1f)}}),
                   {{"LEFT", l}, {"RIGHT", r}});
    const int count = static_cast<int>(l.size());
    const Stereo first = joinedStereo(rig, count);
@@ -95,7 +77,7 @@ TEST(ReverbNode, ResetStartsAfresh) {
 
 TEST(ReverbNode, DryHalfWithoutWetPassesTheInput) {
    const std::vector<float> x = noise(3000, 1.0f, 23), y = noise(3000, 1.0f, 24);
-   EffectsRig rig("Reverb", parameters({{"DRY", floatObject(0.5f)}, {"WET", floatObject(0.0f)}}),
+   ToolboxRig rig("Reverb", parameters({{"DRY", floatObject(0.5f)}, {"WET", floatObject(0.0f)}}),
                   {{"LEFT", framed(x, 500)}, {"RIGHT", framed(y, 500)}});
    const Stereo out = joinedStereo(rig, 6);
    EXPECT_EQ(out.left, x);
@@ -106,16 +88,15 @@ TEST(ReverbNode, DryHalfWithoutWetPassesTheInput) {
 TEST(ReverbNode, EmptyBlocksPassThrough) {
    std::vector<ObjectRef> frames{floats({}), floats({})};
    for (ObjectRef &f : framed(impulse(1200), 1200)) frames.push_back(f);
-   EffectsRig rig("Reverb", ParameterSet(), {{"LEFT", frames}, {"RIGHT", frames}});
+   ToolboxRig rig("Reverb", ParameterSet(), {{"LEFT", frames}, {"RIGHT", frames}});
    EXPECT_TRUE(rig.frame(0, left).empty());
    EXPECT_TRUE(rig.frame(1, right).empty());
    EXPECT_EQ(rig.frame(2, left)[1116], 0.03f);
 }
 
 TEST(ReverbNode, RefusesBlocksOfDifferentLengths) {
-   EffectsRig rig("Reverb", ParameterSet(), {{"LEFT", {floats({1, 2})}}, {"RIGHT", {floats({1})}}});
-   const std::string text = thrownText([&] { rig.out(0); });
-   EXPECT_NE(text.find("Two different frame lengths for Reverb"), std::string::npos) << text;
+   ToolboxRig rig("Reverb", ParameterSet(), {{"LEFT", {floats({1, 2})}}, {"RIGHT", {floats({1})}}});
+   expectRefused([&] { rig.out(0); }, "Two different frame lengths for Reverb");
 }
 
 TEST(SaturateNode, CurvesByName) {
@@ -143,7 +124,7 @@ TEST(SaturateNode, CurvesByName) {
          for (int i = 0; i < 4; ++i)
             stale.push_back(floats(std::vector<float>(x.size(), std::numeric_limits<float>::quiet_NaN())));
       }
-      EffectsRig rig("Saturate", params, {{"INPUT", {floats(x), floats({})}}});
+      ToolboxRig rig("Saturate", params, {{"INPUT", {floats(x), floats({})}}});
       const std::vector<float> y = rig.frame(0);
       ASSERT_EQ(y.size(), c.y.size());
       for (std::size_t i = 0; i < y.size(); ++i) EXPECT_FLOAT_EQ(y[i], c.y[i]) << i;
@@ -153,13 +134,10 @@ TEST(SaturateNode, CurvesByName) {
 
 TEST(SaturateNode, RefusesAThresholdThatIsNotPositive) {
    for (const float T : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
-      const std::string text = thrownText([&] {
-         EffectsRig rig("Saturate", parameters({{"THRESHOLD", floatObject(T)}}), {{"INPUT", {floats({1})}}});
-      });
-      EXPECT_NE(text.find("THRESHOLD must be above 0"), std::string::npos) << T << text;
+      expectRefused([&] { ToolboxRig rig("Saturate", parameters({{"THRESHOLD", floatObject(T)}})); },
+                    "THRESHOLD must be above 0");
    }
-   const std::string text = thrownText([&] {
-      EffectsRig rig("Saturate", parameters({{"THRESHOLD", intObject(1)}}), {{"INPUT", {floats({1})}}});
-   });
+   const std::string text =
+       thrownText([&] { ToolboxRig rig("Saturate", parameters({{"THRESHOLD", intObject(1)}})); });
    EXPECT_NE(text.find("Cast error"), std::string::npos) << text;
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "reference.h"
+#include "python_reference.h"
 #include "revmodel.h"
 
 using namespace NV;

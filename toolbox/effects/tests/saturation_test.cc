@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reference.h"
+#include "python_reference.h"
 #include "saturation.h"
 
 using namespace NV;
