@@ -72,7 +72,7 @@ TEST(TcpMatrixSender, PacketsMatchTheLayoutByteForByte) {
    Peer server({"serve", QString::fromStdString(received), "20"});
    const int port = server.port();
    {
-      TcpRig rig("QtSendJitterMatrix", senderParams(port),
+      ToolboxRig rig("QtSendJitterMatrix", senderParams(port),
                  {{"JITTERMATRIX", {parse(matrixForm("")), parse(matrixForm(big, -0.125))}}});
       EXPECT_TRUE(flag(rig.out(0)));
       EXPECT_TRUE(flag(rig.out(1)));
@@ -87,7 +87,7 @@ TEST(TcpMatrixSender, NoPeerOrAForeignMessageYieldsFalse) {
    const int port = freePort();
    {
       testing::internal::CaptureStdout();
-      TcpRig rig("QtSendJitterMatrix", senderParams(port), {{"JITTERMATRIX", {parse(matrixForm("00"))}}});
+      ToolboxRig rig("QtSendJitterMatrix", senderParams(port), {{"JITTERMATRIX", {parse(matrixForm("00"))}}});
       EXPECT_FALSE(flag(rig.out(0)));
       EXPECT_FALSE(flag(rig.out(1)));
       const std::string said = testing::internal::GetCapturedStdout();
@@ -97,7 +97,7 @@ TEST(TcpMatrixSender, NoPeerOrAForeignMessageYieldsFalse) {
    const std::string received = scratchFile("received.bin");
    Peer server({"serve", QString::fromStdString(received), "20"});
    {
-      TcpRig rig("QtSendJitterMatrix", senderParams(server.port()),
+      ToolboxRig rig("QtSendJitterMatrix", senderParams(server.port()),
                  {{"JITTERMATRIX", {ObjectRef(new JitterMatrix())}}});
       EXPECT_FALSE(flag(rig.out(0)));
    }
@@ -107,10 +107,8 @@ TEST(TcpMatrixSender, NoPeerOrAForeignMessageYieldsFalse) {
 
 TEST(TcpMatrixSender, RefusesAPortOutOfRange) {
    for (const int port : {-1, 65536}) {
-      const std::string text = thrownText([&] {
-         TcpRig rig("QtSendJitterMatrix", senderParams(port), {{"JITTERMATRIX", {parse(matrixForm(""))}}});
-      });
-      EXPECT_NE(text.find("PORT must lie in 0 to 65535"), std::string::npos) << text;
+      expectRefused([&] { ToolboxRig rig("QtSendJitterMatrix", senderParams(port)); },
+                    "PORT is " + std::to_string(port) + ", outside 0 to 65535");
    }
 }
 
@@ -118,7 +116,7 @@ TEST(TcpMatrixSender, RefusesAPortOutOfRange) {
 // in single bytes.
 TEST(TcpMatrixListener, PeerPacketsBecomeMatrices) {
    const int port = freePort();
-   TcpRig rig("QtListenJitterMatrix", listenerParams(port));
+   ToolboxRig rig("QtListenJitterMatrix", listenerParams(port));
    EXPECT_EQ(print(rig.out(0)), print(ObjectRef(new JitterMatrix())));
    int frame = 1;
    const struct {
@@ -141,7 +139,7 @@ TEST(TcpMatrixListener, PeerPacketsBecomeMatrices) {
 // packet, from a new connection, is taken.
 TEST(TcpMatrixListener, SurvivesHostilePeers) {
    const int port = freePort();
-   TcpRig rig("QtListenJitterMatrix", listenerParams(port));
+   ToolboxRig rig("QtListenJitterMatrix", listenerParams(port));
    const std::string cap = std::to_string(JitterMatrix::maxDataSize);
    const std::string over = std::to_string(JitterMatrix::maxDataSize + 1);
    const std::string good = packetOf(hexOf(700, 9));
@@ -199,7 +197,7 @@ TEST(TcpMatrixListener, SurvivesHostilePeers) {
 // listener keeps up with the newest connection and closes the others.
 TEST(TcpMatrixListener, SurvivesAFloodOfConnections) {
    const int port = freePort();
-   TcpRig rig("QtListenJitterMatrix", listenerParams(port));
+   ToolboxRig rig("QtListenJitterMatrix", listenerParams(port));
    Peer flood({"flood", QString::number(port), "200"});
    int frame = frameUntil(0, [&](int c) {
       rig.out(c);
@@ -218,7 +216,7 @@ TEST(TcpMatrixListener, SurvivesAFloodOfConnections) {
 // kept, NEW true only in the frame they arrived.
 TEST(TcpStringListener, TextArrivesWholeWithItsZeroBytes) {
    const int port = freePort();
-   TcpRig rig("QtListenString", listenerParams(port));
+   ToolboxRig rig("QtListenString", listenerParams(port));
    EXPECT_EQ(object_cast<String>(rig.out(0, 0)), "");
    EXPECT_FALSE(flag(rig.out(0, 1)));
    const std::string text = bytes("ab\0cd\n\0");
@@ -238,7 +236,7 @@ TEST(TcpStringSender, WritesTheBytesOfEveryString) {
    Peer server({"serve", QString::fromStdString(received), "20"});
    const int port = server.port();
    {
-      TcpRig rig("QtSendString", senderParams(port),
+      ToolboxRig rig("QtSendString", senderParams(port),
                  {{"STRING", {textObject("hello"), textObject(bytes("wo\0rld")), textObject("")}}});
       for (int c = 0; c < 3; ++c) EXPECT_TRUE(flag(rig.out(c))) << c;
    }
@@ -246,7 +244,7 @@ TEST(TcpStringSender, WritesTheBytesOfEveryString) {
    EXPECT_EQ(fileContents(received), bytes("hellowo\0rld"));
    testing::internal::CaptureStdout();
    {
-      TcpRig rig("QtSendString", senderParams(freePort()), {{"STRING", {textObject("x")}}});
+      ToolboxRig rig("QtSendString", senderParams(freePort()), {{"STRING", {textObject("x")}}});
       EXPECT_FALSE(flag(rig.out(0)));
    }
    EXPECT_NE(testing::internal::GetCapturedStdout().find("QtSendString -> Error of connection : "),

@@ -3,38 +3,37 @@
 
 // The TCP nodes in the one-node rig, and loopback peers in Python.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
+#include <fstream>
 #include <functional>
-#include <stdexcept>
+#include <memory>
 #include <string>
 
 #include "nvtest.h"
-#include "one_node_rig.h"
+#include "plugin.h"
 
 namespace NV::test {
 
-// A rig whose node type comes from libnvqttcp.tlb, loaded once per process.
-class TcpRig : public OneNodeRig {
-   static const std::string &loaded(const std::string &type) {
-      static const bool once = [] {
-         if (!dlopen(NVQTTCP_TOOLBOX_DIR "/libnvqttcp.tlb", RTLD_NOW | RTLD_LOCAL))
-            throw std::runtime_error(dlerror());
-         return true;
-      }();
-      (void)once;
-      return type;
-   }
+// Qt's sockets and processes want an application object, though the nodes
+// run no event loop.
+class QtApplication : public testing::Environment {
+   int argc = 1;
+   char name[8] = "nvtests";
+   char *argv[2] = {name, nullptr};
+   std::unique_ptr<QCoreApplication> app;
 
  public:
-   TcpRig(const std::string &type, const ParameterSet &params, const Inputs &inputs = {})
-       : OneNodeRig(loaded(type), params, inputs) {}
+   void SetUp() override { app = std::make_unique<QCoreApplication>(argc, argv); }
+   void TearDown() override { app.reset(); }
 };
+
+inline testing::Environment *const qtApplication = testing::AddGlobalTestEnvironment(new QtApplication);
 
 // A port nobody listens on just now.
 inline int freePort() {
@@ -49,7 +48,7 @@ class Peer {
 
  public:
    explicit Peer(const QStringList &args) {
-      process.start("/usr/bin/python3", QStringList{NVQTTCP_TEST_DIR "/peer.py"} + args);
+      process.start("/usr/bin/python3", QStringList{NORVANE_TEST_SOURCE_DIR "/peer.py"} + args);
       EXPECT_TRUE(process.waitForStarted());
    }
    ~Peer() {

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "node_parameters.h"
+
 namespace NV {
 
 QString textParameter(const ParameterSet &params, const std::string &name) {
@@ -9,9 +11,7 @@ QString textParameter(const ParameterSet &params, const std::string &name) {
 }
 
 quint16 portParameter(Node &node, const ParameterSet &params) {
-   const int port = dereference_cast<int>(params.get("PORT"));
-   node.construct_assert(port >= 0 && port <= 65535, "PORT must lie in 0 to 65535", __FILE__, __LINE__);
-   return static_cast<quint16>(port);
+   return static_cast<quint16>(boundedParameter(node, params, "PORT", 0, 65535));
 }
 
 TcpClient::TcpClient(Node &node, const ParameterSet &params, std::string _who)
