@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "ObjectParser.h"
-#include "text_form.h"
+#include "model_text.h"
 
 namespace NV {
 
@@ -154,7 +154,7 @@ void JitterMatrix::readFrom(std::istream &in) {
       if (!ok) in.setstate(std::ios::failbit);
       return true;
    };
-   readFields(in, "JitterMatrix", [&](const std::string &key) {
+   readItems(in, "JitterMatrix", [&](const std::string &key) {
       if (key == "id") return read_ok(readId(in, read.header.id));
       if (key == "matrix_id") return read_ok(readId(in, read.matrix.id));
       if (key == "header_size") return read_ok(bool(in >> read.header.size));

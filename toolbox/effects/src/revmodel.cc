@@ -10,24 +10,19 @@ float flushToZero(float x) {
    return (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) == 0 ? 0.0f : x;
 }
 
-void comb::mute() { std::fill(buffer, buffer + bufsize, 0.0f); }
+void delayline::mute() { std::fill(buffer, buffer + bufsize, 0.0f); }
 
 float comb::process(float input) {
-   const float output = flushToZero(buffer[bufidx]);
+   const float output = leaving();
    filterstore = flushToZero(output * damp2 + filterstore * damp1);
-   buffer[bufidx] = input + filterstore * feedback;
-   if (++bufidx >= bufsize) bufidx = 0;
+   enter(input + filterstore * feedback);
    return output;
 }
 
-void allpass::mute() { std::fill(buffer, buffer + bufsize, 0.0f); }
-
 float allpass::process(float input) {
-   const float bufout = flushToZero(buffer[bufidx]);
-   const float output = bufout - input;
-   buffer[bufidx] = input + bufout * feedback;
-   if (++bufidx >= bufsize) bufidx = 0;
-   return output;
+   const float bufout = leaving();
+   enter(input + bufout * feedback);
+   return bufout - input;
 }
 
 static_assert([] {

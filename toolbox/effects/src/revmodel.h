@@ -30,15 +30,21 @@ inline constexpr float initialmode = 0.0f;
 // arithmetic.
 float flushToZero(float x);
 
-// A delay line whose output is fed back through a one-pole lowpass.
-class comb {
+// A delay line with feedback, in storage that the model owns.
+class delayline {
+ protected:
    float feedback = 0.0f;
-   float filterstore = 0.0f;
-   float damp1 = 0.0f;
-   float damp2 = 1.0f;
    float *buffer = nullptr;
    int bufsize = 0;
    int bufidx = 0;
+
+   // The sample leaving the line, flushed to zero.
+   float leaving() const { return flushToZero(buffer[bufidx]); }
+   // Stores the entering sample in its place and moves on.
+   void enter(float x) {
+      buffer[bufidx] = x;
+      if (++bufidx >= bufsize) bufidx = 0;
+   }
 
  public:
    void setbuffer(float *storage, int length) {
@@ -46,30 +52,27 @@ class comb {
       bufsize = length;
    }
    void mute();
+   void setfeedback(float v) { feedback = v; }
+   float getfeedback() const { return feedback; }
+};
+
+// Its output is fed back through a one-pole lowpass.
+class comb : public delayline {
+   float filterstore = 0.0f;
+   float damp1 = 0.0f;
+   float damp2 = 1.0f;
+
+ public:
    void setdamp(float v) {
       damp1 = v;
       damp2 = 1.0f - v;
    }
    float getdamp() const { return damp1; }
-   void setfeedback(float v) { feedback = v; }
-   float getfeedback() const { return feedback; }
    float process(float input);
 };
 
-class allpass {
-   float feedback = 0.0f;
-   float *buffer = nullptr;
-   int bufsize = 0;
-   int bufidx = 0;
-
+class allpass : public delayline {
  public:
-   void setbuffer(float *storage, int length) {
-      buffer = storage;
-      bufsize = length;
-   }
-   void mute();
-   void setfeedback(float v) { feedback = v; }
-   float getfeedback() const { return feedback; }
    float process(float input);
 };
 

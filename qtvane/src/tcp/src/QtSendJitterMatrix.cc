@@ -1,6 +1,5 @@
 #include <iostream>
 
-#include "BufferedNode.h"
 #include "jitter_wire.h"
 #include "tcp_node.h"
 
@@ -8,12 +7,9 @@ namespace NV {
 
 // Sends its input matrix to HOSTNAME:PORT every frame; BOOLWRITE says whether
 // the whole packet went out.
-class QtSendJitterMatrix : public BufferedNode {
-   int inputID;
-   int outputID;
-   TcpClient client;
-
-   bool send(const JitterMatrix &m) {
+class QtSendJitterMatrix : public TcpSender<JitterMatrix> {
+ protected:
+   bool send(const JitterMatrix &m) override {
       if (!client.connected()) return false;
       if (m.getHeader().id != "JMTX") return false;
       if (jitter::writePacket(m, [this](const char *p, std::int64_t n) { return client.write(p, n, 30000); }))
@@ -27,15 +23,7 @@ class QtSendJitterMatrix : public BufferedNode {
 
  public:
    QtSendJitterMatrix(std::string nodeName, const ParameterSet &params)
-       : BufferedNode(std::move(nodeName), params),
-         inputID(addInput("JITTERMATRIX")),
-         outputID(addOutput("BOOLWRITE")),
-         client(*this, params, "QtSendJitterMatrix") {}
-
-   void calculate(int, int count, Buffer &out) override {
-      const RCPtr<JitterMatrix> m = getInput(inputID, count);
-      out[count] = ObjectRef(NetCType<bool>::alloc(send(*m)));
-   }
+       : TcpSender(std::move(nodeName), params, "JITTERMATRIX", "QtSendJitterMatrix") {}
 };
 
 static int dummy_initializer_forQtSendJitterMatrix =

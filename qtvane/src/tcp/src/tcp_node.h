@@ -11,7 +11,7 @@
 #include <QTcpSocket>
 #include <string>
 
-#include "Node.h"
+#include "BufferedNode.h"
 
 namespace NV {
 
@@ -60,6 +60,31 @@ class TcpListener {
    bool acceptNewest();
    // The current connection when it has data, waiting up to ms for some.
    QTcpSocket *withData(int ms);
+};
+
+// A node that sends its input, a T, every frame; BOOLWRITE says whether it
+// went out whole.
+template <class T>
+class TcpSender : public BufferedNode {
+   int inputID;
+   int outputID;
+
+ protected:
+   TcpClient client;
+
+   virtual bool send(const T &value) = 0;
+
+ public:
+   TcpSender(std::string nodeName, const ParameterSet &params, const std::string &input, const std::string &who)
+       : BufferedNode(std::move(nodeName), params),
+         inputID(addInput(input)),
+         outputID(addOutput("BOOLWRITE")),
+         client(*this, params, who) {}
+
+   void calculate(int, int count, Buffer &out) override {
+      const RCPtr<T> value = getInput(inputID, count);
+      out[count] = ObjectRef(NetCType<bool>::alloc(send(*value)));
+   }
 };
 
 }  // namespace NV
