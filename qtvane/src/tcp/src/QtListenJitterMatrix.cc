@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <iostream>
 
-#include "BufferedNode.h"
 #include "jitter_wire.h"
 #include "tcp_node.h"
 
@@ -11,12 +11,11 @@ namespace NV {
 class QtListenJitterMatrix : public BufferedNode {
    int outputID;
    TcpListener listener;
-   jitter::PacketReader reader;
    JitterMatrix held;
 
    // Reads one packet, blocking up to 100 ms between arrivals.
    void readPacket(QTcpSocket &socket) {
-      reader.reset();
+      jitter::PacketReader reader;
       while (true) {
          while (reader.wanted() > 0 && socket.bytesAvailable() > 0) {
             const QByteArray bytes = socket.read(static_cast<qint64>(std::min<std::size_t>(reader.wanted(), 1 << 16)));

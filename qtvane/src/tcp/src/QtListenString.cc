@@ -1,6 +1,5 @@
 #include <iostream>
 
-#include "BufferedNode.h"
 #include "tcp_node.h"
 
 namespace NV {
