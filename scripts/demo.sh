@@ -28,6 +28,34 @@ print(f'== {sys.argv[3]}: {sys.argv[4]} lines for {sys.argv[5]} s of audio in {t
       "$start" "$end" "$document" "$lines" "$audio_seconds"
 }
 
+# Two runners on loopback: matrix-listen.n polls for a matrix packet and
+# prints the last one received; matrix-send.n, started once the listener
+# listens, sends one.
+run_matrix() {
+   local out="$build/matrix-listen.out" listener
+   echo "== matrix-send.n -> matrix-listen.n"
+   : > "$out"
+   (cd "$root/examples" && exec "$build/bin/qtvane" matrix-listen.n >"$out" 2>>"$log") &
+   listener=$!
+   for _ in $(seq 100); do
+      grep -q "QtListenJitterMatrix -> OK to listen" "$out" && break
+      if grep -q "QtListenJitterMatrix -> ERROR to listen" "$out" || ! kill -0 "$listener" 2>/dev/null; then
+         break
+      fi
+      sleep 0.1
+   done
+   (cd "$root/examples" && "$build/bin/qtvane" matrix-send.n 2>>"$log")
+   wait "$listener" || true
+   cat "$out"
+   if ! grep -q "<data 0000803f0000004000004040000080400000a0400000c040>" "$out"; then
+      echo "the listener did not receive the matrix; the runners' messages:" >&2
+      cat "$log" >&2
+      exit 1
+   fi
+   echo "== the 3 by 2 matrix went from one runner to the other"
+}
+
 run mfcc.n 3
 run lpc.n 3
 run whole-file.n 3
+run_matrix

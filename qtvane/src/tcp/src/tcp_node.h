@@ -1,0 +1,92 @@
+#ifndef NV_TCP_NODE_H
+#define NV_TCP_NODE_H
+
+// What the TCP nodes share: their parameters, a client socket that connects
+// on demand and a server that follows the newest connection. Everything runs
+// on the document's thread with blocking waits and no event loop.
+
+#include <QHostAddress>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <string>
+
+#include "BufferedNode.h"
+
+namespace NV {
+
+QString textParameter(const ParameterSet &params, const std::string &name);
+// PORT, refused outside 0 to 65535.
+quint16 portParameter(Node &node, const ParameterSet &params);
+
+// Connects to HOSTNAME:PORT, write-only, waiting up to WAITFORCONNECTED ms.
+class TcpClient {
+   std::string who;
+   QString host;
+   quint16 port;
+   int waitMs;
+   QTcpSocket socket;
+
+ public:
+   TcpClient(Node &node, const ParameterSet &params, std::string who);
+   // Connects unless connected, saying how it went on standard output.
+   bool connected();
+   // Writes n bytes and waits up to waitMs for them to leave; the bytes
+   // written, or -1.
+   qint64 write(const char *bytes, qint64 n, int waitMs);
+   // Drops the connection, so that the next frame starts a fresh stream.
+   void drop() { socket.abort(); }
+};
+
+// Listens on HOSTADDRESS:PORT and reads from the newest connection; older
+// ones are closed as soon as a newer one arrives.
+class TcpListener {
+   std::string who;
+   QHostAddress address;
+   quint16 port;
+   int readBufferLimit;
+   QTcpServer server;
+   QTcpSocket *current = nullptr;
+
+   bool listen();
+
+ public:
+   // A readBufferLimit of 0 leaves the sockets' read buffers unbounded.
+   TcpListener(Node &node, const ParameterSet &params, std::string who, int readBufferLimit);
+   // Listening already, or a new attempt succeeded.
+   bool listening() { return server.isListening() || listen(); }
+   // Takes the connections that arrived within 1 ms; true when the current
+   // one changed.
+   bool acceptNewest();
+   // The current connection when it has data, waiting up to ms for some.
+   QTcpSocket *withData(int ms);
+};
+
+// A node that sends its input, a T, every frame; BOOLWRITE says whether it
+// went out whole.
+template <class T>
+class TcpSender : public BufferedNode {
+   int inputID;
+   int outputID;
+
+ protected:
+   TcpClient client;
+
+   virtual bool send(const T &value) = 0;
+
+ public:
+   TcpSender(std::string nodeName, const ParameterSet &params, const std::string &input, const std::string &who)
+       : BufferedNode(std::move(nodeName), params),
+         inputID(addInput(input)),
+         outputID(addOutput("BOOLWRITE")),
+         client(*this, params, who) {}
+
+   void calculate(int, int count, Buffer &out) override {
+      const RCPtr<T> value = getInput(inputID, count);
+      out[count] = ObjectRef(NetCType<bool>::alloc(send(*value)));
+   }
+};
+
+}  // namespace NV
+
+#endif
