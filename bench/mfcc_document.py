@@ -6,6 +6,7 @@ Save to a file. The same document over one frame gives the start-up and
 loading cost. Beside it, a vectorised numpy MFCC of the same frames on one
 thread. Best of several runs each. Usage: mfcc_document.py BUILD_DIR"""
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -31,7 +32,9 @@ with tempfile.TemporaryDirectory() as work:
                NORVANE_PATH=os.path.join(build, "lib/norvane/toolbox"))
 
     def runner(count):
-        """Best wall time of the document over count frames, and its output lines."""
+        """Best wall and processor times of the document over count frames,
+        and its output lines. On a loaded machine the processor time is the
+        steadier figure."""
         name = "run%d" % count
         with open(os.path.join(work, name + ".frames"), "w") as f:
             f.write("<Vector<ObjectRef>" + " <int 0 >" * count + " > ")
@@ -40,18 +43,20 @@ with tempfile.TemporaryDirectory() as work:
             'value="/dev/stdout"', 'value="%s.out"' % name)
         with open(os.path.join(work, name + ".n"), "w") as f:
             f.write(document)
-        times = []
+        wall, cpu = [], []
         for _ in range(runs):
-            start = time.perf_counter()
+            start, used = time.perf_counter(), resource.getrusage(resource.RUSAGE_CHILDREN)
             subprocess.run(["taskset", "-c", "0", os.path.join(build, "bin/qtvane"), name + ".n"], cwd=work,
                            env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            times.append(time.perf_counter() - start)
+            wall.append(time.perf_counter() - start)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu.append(after.ru_utime + after.ru_stime - used.ru_utime - used.ru_stime)
         with open(os.path.join(work, name + ".out")) as f:
             lines = sum(1 for _ in f)
-        return min(times), lines
+        return min(wall), min(cpu), lines
 
-    startup, _ = runner(1)
-    whole, lines = runner(frames)
+    startup, startup_cpu, _ = runner(1)
+    whole, whole_cpu, lines = runner(frames)
     assert lines == frames, "%d lines printed for %d frames" % (lines, frames)
     samples = np.fromfile(wav, dtype="<i2", offset=44).astype(np.float32)
 
@@ -74,14 +79,17 @@ def numpy_mfcc():
 
 
 with threadpool_limits(limits=1):
-    numpy_time = best(numpy_mfcc, runs)[0] / 1000
+    numpy_wall, numpy_cpu = (t / 1000 for t in best(numpy_mfcc, runs))
 
-analysis = whole - startup
+
+def line(what, wall, cpu):
+    print(f"{what}: {wall:.3f} s ({seconds / wall:.0f} times faster than real time); "
+          f"processor time {cpu:.3f} s ({seconds / cpu:.0f} times)")
+
+
 print(f"{frames} frames of {length} samples ({seconds} s at {rate} Hz, hop {advance}), best of {runs} runs")
-print(f"runner, one core, start to exit, printing every frame to a file: {whole:.3f} s, "
-      f"{seconds / whole:.0f} times faster than real time")
-print(f"  of which start-up and loading (the same document over one frame): {startup:.3f} s")
-print(f"  and the frames: {analysis:.3f} s, {analysis / frames * 1e6:.1f} us per frame, "
-      f"{seconds / analysis:.0f} times faster than real time")
-print(f"numpy, vectorised, one thread ({blas()}): {numpy_time:.3f} s, "
-      f"{seconds / numpy_time:.0f} times faster than real time")
+line("runner, one core, start to exit, printing every frame to a file", whole, whole_cpu)
+line("  start-up and loading (the same document over one frame)", startup, startup_cpu)
+line("  the frames alone (the difference)", whole - startup, whole_cpu - startup_cpu)
+print(f"  per frame: {(whole_cpu - startup_cpu) / frames * 1e6:.1f} us of processor time")
+line(f"numpy, vectorised, one thread ({blas()})", numpy_wall, numpy_cpu)
