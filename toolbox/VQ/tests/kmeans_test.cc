@@ -220,7 +220,13 @@ TEST(KMeans, SideBySideSearchMatchesTheOneByOneLoop) {
                float dFast = -1, dPlain = -1;
                const int cFast = fast.getClassID(x.data(), &dFast), cPlain = plain.getClassID(x.data(), &dPlain);
                ASSERT_EQ(cFast, cPlain) << text;
-               ASSERT_EQ(std::bit_cast<std::uint32_t>(dFast), std::bit_cast<std::uint32_t>(dPlain)) << text;
+               // Which NaN an operation with two NaN operands passes on is
+               // the compiler's choice; only the numbers are fixed.
+               if (std::isnan(dPlain)) {
+                  ASSERT_TRUE(std::isnan(dFast)) << text;
+               } else {
+                  ASSERT_EQ(std::bit_cast<std::uint32_t>(dFast), std::bit_cast<std::uint32_t>(dPlain)) << text;
+               }
             }
          }
       }
