@@ -65,7 +65,7 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b; done
 	@echo "== probe server load"; /usr/bin/python3 bench/probe_load.py build-bench
-	@echo "== MFCC document"; OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/mfcc_document.py build-bench
+	@echo "== MFCC document"; env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 bench/mfcc_document.py build-bench
 
 # Renders the README's pictures with Xvfb; no test needs a display.
 screenshots: build

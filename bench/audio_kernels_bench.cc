@@ -28,17 +28,32 @@ void reportRealTime(benchmark::State &state) {
        benchmark::Counter(state.iterations() / 100.0, benchmark::Counter::kIsRate);
 }
 
-void BM_Rfft512(benchmark::State &state) {
-   const std::vector<float> x = frame(512);
-   std::vector<float> h(512);
-   NV::FFTWrap.rfft(x.data(), h.data(), 512);  // the tables of the length are made once
+// The real DFT sums n products per bin for the real and the imaginary
+// parts: 2n(n/2 - 1) rounded terms. At 512 points its cosine and sine tables
+// (2 MiB) come from the shared cache; at 66 points (32 bins, one block of
+// lanes, 33 KiB of tables) they stay near the core, so the rate of terms
+// there is what the machine does for this arithmetic alone.
+void rfftTerms(benchmark::State &state) {
+   const int n = static_cast<int>(state.range(0));
+   const std::vector<float> x = frame(n);
+   std::vector<float> h(n);
+   NV::FFTWrap.rfft(x.data(), h.data(), n);  // the tables of the length are made once
    for (auto _ : state) {
-      NV::FFTWrap.rfft(x.data(), h.data(), 512);
+      NV::FFTWrap.rfft(x.data(), h.data(), n);
       benchmark::DoNotOptimize(h.data());
    }
+   const double terms = 2.0 * n * ((n + 1) / 2 - 1);
+   state.counters["terms_per_s"] = benchmark::Counter(state.iterations() * terms, benchmark::Counter::kIsRate);
+}
+
+void BM_Rfft512(benchmark::State &state) {
+   rfftTerms(state);
    reportRealTime(state);
 }
-BENCHMARK(BM_Rfft512);
+BENCHMARK(BM_Rfft512)->Arg(512);
+
+void BM_RfftInCache(benchmark::State &state) { rfftTerms(state); }
+BENCHMARK(BM_RfftInCache)->Arg(66);
 
 void BM_Irfft512(benchmark::State &state) {
    const std::vector<float> h = frame(512);

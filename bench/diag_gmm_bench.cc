@@ -2,7 +2,7 @@
 // 39 floats against 64 components, and one training pass (smoothing,
 // expectation, maximisation) over them, single thread. scikit-learn's
 // diagonal GaussianMixture does the same on the same data in the same run
-// (diag_gmm_sklearn.py, one thread), as the figure to keep up with.
+// (diag_gmm_sklearn.py), as the figure to keep up with.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -82,7 +82,7 @@ BENCHMARK(BM_TrainingPass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
    benchmark::Initialize(&argc, argv);
-   // scikit-learn on the same frames, one thread.
+   // scikit-learn on the same frames.
    runPythonComparison("diag_gmm_sklearn.py", data().frames, std::to_string(kDim) + " " + std::to_string(kGauss));
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -1,8 +1,7 @@
 // Mixture work at speech-feature sizes: scoring 100,000 frames of 39 floats
 // against 64 diagonal Gaussians, and one k-means re-estimation pass over
-// them, single thread. scikit-learn does the comparable work on the same
-// data in the same run (gmm_sklearn.py, one thread), as the figure to keep
-// up with.
+// them, single thread. scikit-learn does the same work on the same data in
+// the same run (gmm_sklearn.py), as the figure to keep up with.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -31,7 +30,19 @@ NV::RCPtr<NV::GMM> mixture() {
    return gmm;
 }
 
+// The list of frames at once, as a node scoring a data set does.
 void BM_Score(benchmark::State &state) {
+   const NV::RCPtr<NV::GMM> gmm = mixture();
+   for (auto _ : state) {
+      const std::vector<NV::Score> scores = gmm->score(data().pointers);
+      benchmark::DoNotOptimize(scores.data());
+   }
+   state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_Score)->Unit(benchmark::kMillisecond);
+
+// One frame at a time, as the scoring node does.
+void BM_ScoreEachFrame(benchmark::State &state) {
    const NV::RCPtr<NV::GMM> gmm = mixture();
    for (auto _ : state) {
       float sum = 0;
@@ -40,7 +51,7 @@ void BM_Score(benchmark::State &state) {
    }
    state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_Score)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScoreEachFrame)->Unit(benchmark::kMillisecond);
 
 void BM_KMeansPass(benchmark::State &state) {
    for (auto _ : state) {
@@ -58,7 +69,7 @@ BENCHMARK(BM_KMeansPass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
    benchmark::Initialize(&argc, argv);
-   // scikit-learn on the same frames and starting mixture, one thread.
+   // scikit-learn on the same frames and starting mixture.
    runPythonComparison("gmm_sklearn.py", data().frames, std::to_string(kDim) + " " + std::to_string(kGaussians));
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -1,7 +1,7 @@
 // Codebook work at speech-feature sizes: classifying 100,000 frames of 39
 // floats against 256 codewords, and one Lloyd pass over them, single thread.
 // scikit-learn's k-means does the same on the same data in the same run
-// (vq_sklearn.py, one thread), as the figure to keep up with.
+// (vq_sklearn.py), as the figure to keep up with.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -77,7 +77,7 @@ BENCHMARK(BM_LloydPass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
    benchmark::Initialize(&argc, argv);
-   // scikit-learn on the same frames, one thread.
+   // scikit-learn on the same frames.
    runPythonComparison("vq_sklearn.py", data().clustered.frames, std::to_string(kDim) + " " + std::to_string(kMeans));
    benchmark::RunSpecifiedBenchmarks();
    benchmark::Shutdown();

@@ -72,6 +72,7 @@ class DiagonalCovariance : public Covariance {
    // The diagonal has one element per row: (i, j) is element i for any j.
    double &operator[](unsigned long i) override { return data[i]; }
    double &operator()(unsigned long i, unsigned long) override { return data[i]; }
+   const double *values() const { return data.data(); }
    void reset() override;
    Covariance *copy() override { return new DiagonalCovariance(*this); }
    void invert() override;

@@ -6,6 +6,7 @@
 #include "model_text.h"
 #include "part_sizes.h"
 #include "number_io.h"
+#include "vec.h"
 
 namespace NV {
 
@@ -55,30 +56,34 @@ void DiagonalCovariance::compute_determinant() const {
    determinant_valid = true;
 }
 
+namespace {
+
+// Four partial sums, one per lane of a vector: s[l] gathers the elements
+// 4i + l, the tail goes to s[0], and the result is (s0 + s1) + (s2 + s3).
+// The lanes break the chain of additions: scoring spends its time here.
+NV_WIDE_VERSIONS double weightedSquares(const float *x, const double *mean, const double *w, std::uint32_t n) {
+   typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+   Quad s = {0, 0, 0, 0};
+   std::uint32_t i = 0;
+   for (; i + 4 <= n; i += 4) {
+      Quad m, v;
+      std::memcpy(&m, mean + i, sizeof m);
+      std::memcpy(&v, w + i, sizeof v);
+      const Quad d = Quad{x[i], x[i + 1], x[i + 2], x[i + 3]} - m;
+      s += d * d * v;
+   }
+   for (; i < n; i++) {
+      const double d = static_cast<double>(x[i]) - mean[i];
+      s[0] += d * d * w[i];
+   }
+   return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+}  // namespace
+
 double DiagonalCovariance::mahalanobisDistance(const float *x, const double *mean) const {
    if (mode != INVERSE) modeError("DiagonalCovariance::mahalanobisDistance");
-   // Four partial sums, two per vector register, break the chain of
-   // additions: scoring spends its time here.
-   typedef double Pair __attribute__((vector_size(16)));
-   const double *w = data.data();
-   Pair low = {0, 0}, high = {0, 0};
-   std::uint32_t i = 0;
-   for (; i + 4 <= dimension; i += 4) {
-      Pair m0, m1, w0, w1;
-      std::memcpy(&m0, mean + i, sizeof m0);
-      std::memcpy(&m1, mean + i + 2, sizeof m1);
-      std::memcpy(&w0, w + i, sizeof w0);
-      std::memcpy(&w1, w + i + 2, sizeof w1);
-      const Pair d0 = Pair{x[i], x[i + 1]} - m0;
-      const Pair d1 = Pair{x[i + 2], x[i + 3]} - m1;
-      low += d0 * d0 * w0;
-      high += d1 * d1 * w1;
-   }
-   for (; i < dimension; i++) {
-      const double d = static_cast<double>(x[i]) - mean[i];
-      low[0] += d * d * w[i];
-   }
-   return ((low[0] + low[1]) + (high[0] + high[1])) - getDeterminant();
+   return weightedSquares(x, mean, data.data(), dimension) - getDeterminant();
 }
 
 void DiagonalCovariance::printOn(std::ostream &out) const {

@@ -7,6 +7,7 @@
 
 #include "model_text.h"
 #include "part_sizes.h"
+#include "vec.h"
 
 namespace NV {
 
@@ -51,6 +52,97 @@ Score best(unsigned n, float *frame, const GMM *gmm, F distance) {
    return s;
 }
 
+// Many frames are scored with the Gaussians four abreast, one per lane of a
+// vector: the means and inverse variances are laid out element by element,
+// lane l of block b being Gaussian 4b + l. Each lane does the arithmetic of
+// DiagonalCovariance::mahalanobisDistance and of `best` for its own
+// Gaussian, so the scores are those of the one-frame path to the bit.
+constexpr int kLanes = 4;
+typedef double Doubles __attribute__((vector_size(kLanes * sizeof(double))));
+typedef float Floats __attribute__((vector_size(kLanes * sizeof(float))));
+typedef int Ints __attribute__((vector_size(kLanes * sizeof(int))));
+// A block of the packed Gaussians, read where it lies.
+typedef double PackedDoubles __attribute__((vector_size(kLanes * sizeof(double)), aligned(sizeof(double)), may_alias));
+
+struct PackedGaussians {
+   unsigned dim = 0, blocks = 0;
+   std::vector<double> means, weights;  // [block][element][lane]
+   std::vector<double> determinants, apriori;  // [block * kLanes + lane]
+
+   PackedGaussians(unsigned gaussians, unsigned dimension)
+       : dim(dimension), blocks((gaussians + kLanes - 1) / kLanes),
+         // Padding lanes score NaN, which never wins.
+         means(std::size_t(blocks) * dim * kLanes, std::numeric_limits<double>::quiet_NaN()),
+         weights(means.size(), 0.0), determinants(std::size_t(blocks) * kLanes, 0.0),
+         apriori(determinants.size(), 0.0) {}
+
+   void set(unsigned k, const double *mean, const double *inverse, double determinant, double weight) {
+      const std::size_t base = std::size_t(k / kLanes) * dim * kLanes + k % kLanes;
+      for (unsigned j = 0; j < dim; j++) {
+         means[base + j * kLanes] = mean[j];
+         weights[base + j * kLanes] = inverse[j];
+      }
+      determinants[k] = determinant;
+      apriori[k] = weight;
+   }
+};
+
+inline const PackedDoubles &load(const double *p) { return *reinterpret_cast<const PackedDoubles *>(p); }
+
+NV_WIDE_VERSIONS void scoreFrames(const PackedGaussians &p, const std::vector<float *> &frames, const GMM *gmm,
+                                  std::vector<Score> &scores) {
+   std::vector<double> x(p.dim);
+   const std::size_t stride = std::size_t(p.dim) * kLanes;
+   for (float *frame : frames) {
+      for (unsigned j = 0; j < p.dim; j++) x[j] = frame[j];
+      const float none = std::numeric_limits<float>::max();
+      Floats best = {none, none, none, none};
+      Ints cls = {0, 0, 0, 0};
+      for (unsigned b = 0; b < p.blocks; b++) {
+         const double *m = p.means.data() + b * stride, *w = p.weights.data() + b * stride;
+         Doubles s0 = {}, s1 = {}, s2 = {}, s3 = {};
+         unsigned j = 0;
+         for (; j + 4 <= p.dim; j += 4, m += 4 * kLanes, w += 4 * kLanes) {
+            const Doubles d0 = x[j] - load(m), d1 = x[j + 1] - load(m + kLanes);
+            const Doubles d2 = x[j + 2] - load(m + 2 * kLanes), d3 = x[j + 3] - load(m + 3 * kLanes);
+            s0 += d0 * d0 * load(w);
+            s1 += d1 * d1 * load(w + kLanes);
+            s2 += d2 * d2 * load(w + 2 * kLanes);
+            s3 += d3 * d3 * load(w + 3 * kLanes);
+         }
+         for (; j < p.dim; j++, m += kLanes, w += kLanes) {
+            const Doubles d = x[j] - load(m);
+            s0 += d * d * load(w);
+         }
+         const Doubles distance = ((s0 + s1) + (s2 + s3)) - load(p.determinants.data() + b * kLanes);
+         const Floats e = __builtin_convertvector(distance - load(p.apriori.data() + b * kLanes), Floats);
+         const Ints take = e < best;
+         const int first = static_cast<int>(b) * kLanes;
+         best = take ? e : best;
+         cls = take ? Ints{first, first + 1, first + 2, first + 3} : cls;
+      }
+      // The lanes' winners merged: the smallest value, the lowest index on
+      // ties; a lane that found nothing below the start keeps it.
+      Score s{none, 0, frame, gmm};
+      for (int l = 0; l < kLanes; l++)
+         if (best[l] < s.score || (best[l] == s.score && best[l] < none && cls[l] < s.gaussian)) {
+            s.score = best[l];
+            s.gaussian = cls[l];
+         }
+      scores.push_back(s);
+   }
+}
+
+// The covariance of Gaussian k when it is diagonal, inverted and as long as
+// the mixture; null otherwise (then the one-frame path runs, and fails as
+// it does).
+const DiagonalCovariance *scoringCovariance(const Gaussian &g, unsigned dimensions) {
+   const auto *c = dynamic_cast<const DiagonalCovariance *>(g.getCovariance());
+   if (!c || c->getMode() != Covariance::INVERSE || c->size() != dimensions) return nullptr;
+   if (!g.getMean() || g.getMean()->size() < dimensions) return nullptr;
+   return c;
+}
+
 }  // namespace
 
 GMM::GMM(unsigned long n, unsigned long _dimensions, Covariance *(*factory)(int))
@@ -69,7 +161,17 @@ Score GMM::score(float *frame) const {
 std::vector<Score> GMM::score(const std::vector<float *> &frames) const {
    std::vector<Score> scores;
    scores.reserve(frames.size());
-   for (float *frame : frames) scores.push_back(score(frame));
+   PackedGaussians packed(nb_gaussians, dimensions);
+   for (unsigned k = 0; k < nb_gaussians; k++) {
+      const Gaussian &g = *gaussians[k];
+      const DiagonalCovariance *c = scoringCovariance(g, dimensions);
+      if (!c) {
+         for (float *frame : frames) scores.push_back(score(frame));
+         return scores;
+      }
+      packed.set(k, &(*g.getMean())[0], c->values(), c->getDeterminant(), apriori[k]);
+   }
+   scoreFrames(packed, frames, this, scores);
    return scores;
 }
 
@@ -93,7 +195,17 @@ std::vector<Score> GMM::minDistance(const std::vector<float *> &frames) const {
    p.setMode(Covariance::INVERSE);
    std::vector<Score> scores;
    scores.reserve(frames.size());
-   for (float *frame : frames) scores.push_back(minDistance(frame, &p));
+   // No weight term: d - 0.0 is d, bit for bit.
+   PackedGaussians packed(nb_gaussians, dimensions);
+   for (unsigned k = 0; k < nb_gaussians; k++) {
+      const Mean *mean = gaussians[k]->getMean();
+      if (!mean || mean->size() < dimensions) {
+         for (float *frame : frames) scores.push_back(minDistance(frame, &p));
+         return scores;
+      }
+      packed.set(k, &(*mean)[0], p.values(), p.getDeterminant(), 0.0);
+   }
+   scoreFrames(packed, frames, this, scores);
    return scores;
 }
 

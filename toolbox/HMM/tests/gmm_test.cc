@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gmm.h"
@@ -223,4 +227,61 @@ TEST(GMMTraining, AdaptMapMovesMeansByRelevance) {
    EXPECT_EQ((*gmm->getGaussian(1).getMean())[0], 4);
    EXPECT_EQ(err, "no data for gaussian 1\n");
    EXPECT_EQ(gmm->getApriori(0), 0);
+}
+
+// A list of frames is scored with the Gaussians side by side; one frame at a
+// time goes Gaussian by Gaussian. Both must agree to the bit, ties, NaNs,
+// infinities and every size included. The nearest-mean search of training
+// is held against its one-frame form with the pooled covariance made here.
+TEST(GMMScore, ListOfFramesMatchesOneFrameAtATime) {
+   std::mt19937 gen(5);
+   std::uniform_int_distribution<int> small(-2, 2);
+   std::normal_distribution<double> value(0, 3);
+   std::uniform_real_distribution<double> positive(0.2, 4);
+   const double specials[] = {nan_, INFINITY, -INFINITY};
+   for (int dim : {1, 3, 4, 5, 39}) {
+      for (int gaussians : {1, 3, 4, 5, 64}) {
+         for (int round = 0; round < 6; round++) {
+            const bool ties = round % 2 == 0, special = round >= 4;
+            auto draw = [&] { return ties ? static_cast<double>(small(gen)) : value(gen); };
+            std::vector<Component> components(gaussians);
+            for (Component &c : components) {
+               for (int j = 0; j < dim; j++) {
+                  c.mean.push_back(special && gen() % 16 == 0 ? specials[gen() % 3] : draw());
+                  c.inverse.push_back(ties ? 1.0 : positive(gen));
+               }
+               c.logWeight = special && gen() % 8 == 0 ? specials[gen() % 3] : (ties ? 0.0 : -positive(gen));
+               c.count = 1 + static_cast<int>(gen() % 50);
+            }
+            const RCPtr<GMM> gmm = mixture(components);
+            std::vector<std::vector<float>> values(30, std::vector<float>(dim));
+            std::vector<float *> frames;
+            for (auto &frame : values) {
+               for (float &v : frame) v = static_cast<float>(draw());
+               frames.push_back(frame.data());
+            }
+            DiagonalCovariance pooled(dim);
+            double total = 0;
+            for (const Component &c : components) {
+               for (int j = 0; j < dim; j++) pooled[j] += c.count / c.inverse[j];
+               total += c.count;
+            }
+            for (int j = 0; j < dim; j++) pooled[j] = total / pooled[j];
+            pooled.setMode(Covariance::INVERSE);
+
+            const std::vector<Score> scores = gmm->score(frames), nearest = gmm->minDistance(frames);
+            ASSERT_EQ(scores.size(), frames.size());
+            ASSERT_EQ(nearest.size(), frames.size());
+            for (std::size_t f = 0; f < frames.size(); f++) {
+               const Score one = gmm->score(frames[f]), near = gmm->minDistance(frames[f], &pooled);
+               for (const auto &[list, single] : {std::pair(scores[f], one), std::pair(nearest[f], near)}) {
+                  EXPECT_EQ(list.gaussian, single.gaussian) << dim << " " << gaussians << " " << round;
+                  EXPECT_EQ(std::bit_cast<std::uint32_t>(list.score), std::bit_cast<std::uint32_t>(single.score));
+                  EXPECT_EQ(list.frame, frames[f]);
+                  EXPECT_EQ(list.gmm, gmm.get());
+               }
+            }
+         }
+      }
+   }
 }

@@ -17,6 +17,12 @@ class KMeans : public VQ {
  protected:
    std::vector<std::vector<float>> means;
 
+ private:
+   // The means eight by eight, element by element (see packMeans), for the
+   // Euclidean search; empty when the codebook is not fit for it.
+   std::vector<float> packed;
+   void packMeans();
+
  public:
    explicit KMeans(DistanceFunction _dist = VQ::euclidian) : VQ(_dist) {}
    KMeans(const KMeans &) = default;

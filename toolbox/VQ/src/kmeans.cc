@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 
 #include "model_text.h"
 #include "vec.h"
@@ -30,6 +31,67 @@ int nearest(int n, float *d, F distance) {
    return cls;
 }
 
+// The Euclidean search runs eight codewords side by side, one per lane: lane
+// l of block b is codeword 8b + l, and each lane does the arithmetic of
+// vec_dist2 on its own codeword (four partial sums, the tail into the first),
+// so its distances are those of the plain loop to the bit.
+constexpr int kLanes = 8;
+typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
+typedef int LaneInts __attribute__((vector_size(kLanes * sizeof(int))));
+// A block of the packed codebook, read where it lies.
+typedef float PackedLanes __attribute__((vector_size(kLanes * sizeof(float)), aligned(sizeof(float)), may_alias));
+
+inline const PackedLanes &load(const float *p) { return *reinterpret_cast<const PackedLanes *>(p); }
+
+// The squared distances from x to the eight codewords of one packed block.
+[[gnu::always_inline]] inline void blockDistances(const float *block, const float *x, int length, Lanes &out) {
+   Lanes s0 = {}, s1 = {}, s2 = {}, s3 = {};
+   int j = 0;
+   for (; j + 4 <= length; j += 4, block += 4 * kLanes) {
+      const Lanes d0 = load(block) - x[j], d1 = load(block + kLanes) - x[j + 1];
+      const Lanes d2 = load(block + 2 * kLanes) - x[j + 2], d3 = load(block + 3 * kLanes) - x[j + 3];
+      s0 += d0 * d0;
+      s1 += d1 * d1;
+      s2 += d2 * d2;
+      s3 += d3 * d3;
+   }
+   for (; j < length; j++, block += kLanes) {
+      const Lanes d = load(block) - x[j];
+      s0 += d * d;
+   }
+   out = (s0 + s1) + (s2 + s3);
+}
+
+// The nearest codeword with the rule of `nearest`: each lane keeps the first
+// smallest of its own codewords (a NaN it starts with gives way to the next
+// value), then the lanes are merged smallest value first, lowest index on
+// ties. Padding lanes are NaN and never win.
+NV_WIDE_VERSIONS int nearestPacked(const float *packed, int blocks, int length, const float *x, float *d) {
+   Lanes first;
+   blockDistances(packed, x, length, first);
+   if (first[0] != first[0]) {
+      if (d) *d = first[0];
+      return 0;
+   }
+   Lanes best = first;
+   LaneInts cls = {0, 1, 2, 3, 4, 5, 6, 7};
+   LaneInts index = cls;
+   const std::size_t stride = static_cast<std::size_t>(length) * kLanes;
+   for (int b = 1; b < blocks; b++) {
+      index += kLanes;
+      Lanes e;
+      blockDistances(packed + b * stride, x, length, e);
+      const LaneInts take = (e < best) | (best != best);
+      best = take ? e : best;
+      cls = take ? index : cls;
+   }
+   int c = 0;
+   for (int l = 1; l < kLanes; l++)
+      if (best[l] < best[c] || (best[l] == best[c] && cls[l] < cls[c])) c = l;
+   if (d) *d = best[c];
+   return cls[c];
+}
+
 // The factor a split applies to one element of the mean it copies.
 float splitFactor() { return static_cast<float>(0.99 + (rand() % 2000) * 1e-5); }
 
@@ -38,11 +100,21 @@ float splitFactor() { return static_cast<float>(0.99 + (rand() % 2000) * 1e-5); 
 int KMeans::getClassID(const float *x, float *d) const {
    const int n = nbClasses();
    if (n == 0) return 0;
-   // The distance of most codebooks is inlined: the loop is the hot path of
-   // training and classification.
-   if (dist == VQ::euclidian)
-      return nearest(n, d, [&](int i) { return vec_dist2<float>(means[i].data(), x, length); });
+   // The hot path of training and classification.
+   if (!packed.empty()) return nearestPacked(packed.data(), (n + kLanes - 1) / kLanes, length, x, d);
    return nearest(n, d, [&](int i) { return dist(means[i].data(), x, length); });
+}
+
+// Called by everything that changes the means or the length.
+void KMeans::packMeans() {
+   packed.clear();
+   if (dist != VQ::euclidian || !fault().empty()) return;
+   const std::size_t blocks = (means.size() + kLanes - 1) / kLanes;
+   packed.assign(blocks * length * kLanes, std::numeric_limits<float>::quiet_NaN());
+   for (std::size_t i = 0; i < means.size(); i++) {
+      float *lane = packed.data() + (i / kLanes) * length * kLanes + i % kLanes;
+      for (int j = 0; j < length; j++) lane[j * kLanes] = means[i][j];
+   }
 }
 
 void KMeans::calcDist(const float *x, float *out) const {
@@ -81,6 +153,7 @@ void KMeans::bsplit() {
    means.resize(2 * n, std::vector<float>(length));
    for (std::size_t i = n; i < 2 * n; i++)
       for (int j = 0; j < length; j++) means[i][j] = means[i - n][j] * splitFactor();
+   packMeans();
 }
 
 void KMeans::split(const std::vector<float *> &data, int) {
@@ -101,6 +174,7 @@ void KMeans::split(const std::vector<float *> &data, int) {
    std::vector<float> added(length);
    for (int j = 0; j < length; j++) added[j] = means[chosen][j] * splitFactor();
    means.push_back(std::move(added));
+   packMeans();
 }
 
 void KMeans::update(const std::vector<float *> &data, int) {
@@ -125,16 +199,19 @@ void KMeans::update(const std::vector<float *> &data, int) {
          std::copy(data[r], data[r] + length, means[i].begin());
       }
    }
+   packMeans();
 }
 
 void KMeans::train(int nbMeans, const std::vector<float *> &data, int _length, bool binary) {
    length = _length;
    means.assign(1, std::vector<float>(length, 0.0f));
+   packMeans();
    if (data.empty()) return;
    std::vector<float> &mean = means[0];
    for (const float *frame : data)
       for (int j = 0; j < length; j++) mean[j] += frame[j];
    for (float &v : mean) v /= static_cast<float>(data.size());
+   packMeans();
 
    if (binary) {
       for (int i = 0; i < nbMeans; i++) {
@@ -165,6 +242,7 @@ bool KMeans::readField(std::istream &in, const std::string &key) {
       in >> means;
    else
       return false;
+   packMeans();
    return true;
 }
 

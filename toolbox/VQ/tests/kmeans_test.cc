@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "model_fixtures.h"
 #include "nvtest.h"
@@ -175,4 +182,53 @@ TEST(KMeans, ReaderErrors) {
    for (const auto &[text, message] : cases) EXPECT_EQ(thrownMessage([&] { parse(text); }), message) << text;
    EXPECT_NE(thrownText<ParsingException>([&] { readModel<KMeans>("<RBF >"); }).find("expected type KMeans"),
              std::string::npos);
+}
+
+// The Euclidean search runs codewords side by side; a codebook with another
+// distance function takes the one-by-one loop. Both must agree to the bit,
+// whatever the codebook's size and length, ties, NaNs and infinities.
+TEST(KMeans, SideBySideSearchMatchesTheOneByOneLoop) {
+   std::mt19937 gen(11);
+   std::uniform_int_distribution<int> small(-3, 3);
+   std::normal_distribution<float> value(0, 4);
+   const float specials[] = {NAN, INFINITY, -INFINITY, 1e30f};
+   for (int length : {0, 1, 3, 4, 5, 39}) {
+      for (int classes : {1, 7, 8, 9, 17, 64}) {
+         for (int round = 0; round < 8; round++) {
+            // Small integers give ties; a few special values reach the lanes.
+            const bool ties = round % 2 == 0;
+            auto draw = [&] { return ties ? static_cast<float>(small(gen)) : value(gen); };
+            std::string text = "<KMeans <length " + std::to_string(length) + "> <means <Vector";
+            for (int i = 0; i < classes; i++) {
+               text += " <Vector";
+               for (int j = 0; j < length; j++) {
+                  const float v = round >= 6 && gen() % 16 == 0 ? specials[gen() % 4] : draw();
+                  char number[32];
+                  std::snprintf(number, sizeof number, " %.9g", v);
+                  text += number;
+               }
+               text += " >";
+            }
+            text += " > > >";
+            const KMeans fast = readModel<KMeans>(text);
+            KMeans plain([](const float *a, const float *b, int n) { return VQ::euclidian(a, b, n); });
+            std::istringstream in(text);
+            in >> plain;
+            for (int f = 0; f < 20; f++) {
+               std::vector<float> x(length);
+               for (float &v : x) v = round >= 6 && gen() % 32 == 0 ? specials[gen() % 4] : draw();
+               float dFast = -1, dPlain = -1;
+               const int cFast = fast.getClassID(x.data(), &dFast), cPlain = plain.getClassID(x.data(), &dPlain);
+               ASSERT_EQ(cFast, cPlain) << text;
+               // Which NaN an operation with two NaN operands passes on is
+               // the compiler's choice; only the numbers are fixed.
+               if (std::isnan(dPlain)) {
+                  ASSERT_TRUE(std::isnan(dFast)) << text;
+               } else {
+                  ASSERT_EQ(std::bit_cast<std::uint32_t>(dFast), std::bit_cast<std::uint32_t>(dPlain)) << text;
+               }
+            }
+         }
+      }
+   }
 }

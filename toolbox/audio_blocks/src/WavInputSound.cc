@@ -66,8 +66,10 @@ class WavStreambuf : public std::streambuf {
          return 0;
       }
       if (n <= 0) return 0;
-      std::cerr << "WavStreambuf : xsgetn ...n=" << n << " _posData=" << position << "/" << samples.size()
-                << std::endl;
+      // Every read leaves a trace line: made whole first, it costs standard
+      // error (unbuffered) one write instead of one per piece.
+      std::cerr << "WavStreambuf : xsgetn ...n=" + std::to_string(n) + " _posData=" + std::to_string(position) + "/" +
+                       std::to_string(samples.size()) + "\n";
       const std::span<std::uint8_t> into(reinterpret_cast<std::uint8_t *>(destination), static_cast<std::size_t>(n));
       switch (NV::dsp::readLooped(samples, position, into)) {
          case NV::dsp::LoopRead::Read:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dsp_check.h"
+#include "vec.h"
 
 namespace NV {
 
@@ -146,12 +147,6 @@ using Doubles = double __attribute__((vector_size(32)));
 using Floats = float __attribute__((vector_size(16)));
 constexpr int kLanes = sizeof(Doubles) / sizeof(double);
 constexpr int kVectors = kBlock / kLanes;
-
-#if defined(__x86_64__)
-#define NV_WIDE_VERSIONS [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
-#else
-#define NV_WIDE_VERSIONS
-#endif
 
 NV_WIDE_VERSIONS void accumulate(const double *rows, const float *x, int count, double *re,
                                  double *im) {
