@@ -21,6 +21,7 @@ Run as a program, it writes one such recording (see --help).
 """
 
 import argparse
+import functools
 import os
 import subprocess
 import tempfile
@@ -79,7 +80,7 @@ def white(samples, rms, seed=0):
 
 def speech(rate, seconds=None, rms=3000.0, text=SPEECH_TEXT):
     """espeak-ng reading text, resampled to rate, without its pauses (the
-    10 ms stretches quieter than 5 % of the peak), scaled to an RMS level
+    10 ms stretches quieter than 10 % of the peak), scaled to an RMS level
     and trimmed to seconds when given."""
     with tempfile.TemporaryDirectory() as scratch:
         path = os.path.join(scratch, "speech.wav")
@@ -89,7 +90,7 @@ def speech(rate, seconds=None, rms=3000.0, text=SPEECH_TEXT):
     x = x.astype(float)
     step = native // 100
     pieces = [x[i:i + step] for i in range(0, len(x), step)]
-    x = np.concatenate([p for p in pieces if np.abs(p).max() > 0.05 * np.abs(x).max()])
+    x = np.concatenate([p for p in pieces if np.abs(p).max() > 0.1 * np.abs(x).max()])
     g = np.gcd(int(rate), int(native))
     x = resample_poly(x, int(rate) // g, int(native) // g)
     if seconds is not None:
@@ -97,50 +98,69 @@ def speech(rate, seconds=None, rms=3000.0, text=SPEECH_TEXT):
     return x * (rms / np.sqrt(np.mean(x ** 2)))
 
 
-def _delayed(signal, delays, gains, length):
-    """signal delayed by each of delays (samples, fractional) and scaled by
-    gains: one column per delay, length samples."""
-    n = 1 << int(np.ceil(np.log2(length + len(signal) + 1)))
-    spectrum = np.fft.rfft(signal, n)
-    f = np.arange(len(spectrum)) / n
-    columns = [np.fft.irfft(spectrum * np.exp(-2j * np.pi * f * d), n)[:length] * g
-               for d, g in zip(delays, gains)]
-    return np.stack(columns, axis=1)
+def _spread(mics, rate, speed, length, reach):
+    """Transform size and bin frequencies for signals of length samples
+    delayed by up to reach samples either way, without wrapping."""
+    n = 1 << int(np.ceil(np.log2(length + reach)))
+    return n, np.arange(n // 2 + 1) / n
+
+
+def _heard(mics, spectrum, position, samples_per_cm, f):
+    """The spectra at each microphone of a point source at position (cm):
+    delayed relative to the array centre and attenuated by distance."""
+    d = np.linalg.norm(position - mics, axis=1)
+    centre = np.linalg.norm(position)
+    delays = (d - centre) * samples_per_cm
+    return (centre / d)[:, None] * spectrum[None, :] * np.exp(-2j * np.pi * np.outer(delays, f))
+
+
+@functools.lru_cache(maxsize=4)
+def _diffuse_spectra(mic_bytes, rate, speed, length, level, seed, points):
+    mics = np.frombuffer(mic_bytes).reshape(-1, 3)
+    samples_per_cm = rate / (100.0 * speed)
+    n, f = _spread(mics, rate, speed, length, _reach(mics, samples_per_cm))
+    rng = np.random.default_rng(seed)
+    # A Fibonacci lattice spreads the points evenly over the sphere.
+    k = np.arange(points) + 0.5
+    z = 1.0 - 2.0 * k / points
+    phi = np.pi * (1.0 + 5.0 ** 0.5) * k
+    rho = np.sqrt(1.0 - z ** 2)
+    total = np.zeros((len(mics), len(f)), dtype=complex)
+    for x, y, zz in zip(rho * np.cos(phi), rho * np.sin(phi), z):
+        noise = np.fft.rfft(rng.normal(0.0, level / np.sqrt(points), length), n)
+        total += _heard(mics, noise, 1000.0 * np.array([x, y, zz]), samples_per_cm, f)
+    total.setflags(write=False)
+    return total
+
+
+def _reach(mics, samples_per_cm):
+    return int(np.ceil(2.0 * np.linalg.norm(mics, axis=1).max() * samples_per_cm)) + 1
 
 
 def record(mics, sources, rate, diffuse=0.0, sensor=0.0, seed=0, speed=SPEED_OF_SOUND,
-           length=None, diffuse_points=64):
+           length=None, diffuse_points=32):
     """What the array at mics (N x 3, cm) records of sources: an array of
     shape (samples, N). diffuse and sensor are the RMS levels of the diffuse
-    field (as heard at the array centre) and of each microphone's own noise.
-    Delays are counted from the array centre, so a source's signal reaches
-    the centre unchanged."""
+    field (as heard at the array centre) and of each microphone's own noise;
+    the diffuse field depends only on the array, rate, length, level and
+    seed, and is reused between recordings that share them. Delays are
+    counted from the array centre, so a source's signal reaches the centre
+    unchanged."""
     mics = np.asarray(mics, dtype=float)
     mics = mics - mics.mean(axis=0)
     if length is None:
         length = max(len(s.signal) for s in sources)
-    out = np.zeros((length, len(mics)))
     samples_per_cm = rate / (100.0 * speed)
-
-    def add(signal, position):
-        d = np.linalg.norm(position - mics, axis=1)
-        centre = np.linalg.norm(position)
-        out[:] += _delayed(signal, (d - centre) * samples_per_cm + 0.0, centre / d, length)
-
+    n, f = _spread(mics, rate, speed, length, _reach(mics, samples_per_cm))
+    spectra = np.zeros((len(mics), len(f)), dtype=complex)
     for s in sources:
-        add(s.signal, s.position())
-    rng = np.random.default_rng(seed)
+        spectrum = np.fft.rfft(s.signal[:length], n)
+        spectra += _heard(mics, spectrum, s.position(), samples_per_cm, f)
     if diffuse > 0.0:
-        # A Fibonacci lattice spreads the points evenly over the sphere.
-        k = np.arange(diffuse_points) + 0.5
-        z = 1.0 - 2.0 * k / diffuse_points
-        phi = np.pi * (1.0 + 5.0 ** 0.5) * k
-        rho = np.sqrt(1.0 - z ** 2)
-        for x, y, zz in zip(rho * np.cos(phi), rho * np.sin(phi), z):
-            noise = rng.normal(0.0, diffuse / np.sqrt(diffuse_points), length)
-            add(noise, 1000.0 * np.array([x, y, zz]))
+        spectra += _diffuse_spectra(mics.tobytes(), rate, speed, length, diffuse, seed, diffuse_points)
+    out = np.fft.irfft(spectra, n, axis=1)[:, :length].T
     if sensor > 0.0:
-        out += rng.normal(0.0, sensor, out.shape)
+        out += np.random.default_rng(seed + 1).normal(0.0, sensor, out.shape)
     return out
 
 
