@@ -18,7 +18,10 @@ void takeSpectrum(std::span<const Complex> bins, ChannelTrack &ch) {
       const float power = x.real() * x.real() + x.imag() * x.imag() + 1.0f;
       ch.spectrum[k] = x;
       ch.smoothedPower[k] = static_cast<float>(0.7 * ch.smoothedPower[k] + 0.3 * power);
-      ch.weighted[k] = x / std::sqrt(power);
+      // Part by part: a complex division would go through the general
+      // (and slow) complex-by-complex routine.
+      const float magnitude = std::sqrt(power);
+      ch.weighted[k] = Complex(x.real() / magnitude, x.imag() / magnitude);
    }
    ch.spectrum[0] = ch.weighted[0] = Complex(0.0f, 0.0f);
    ch.smoothedPower[0] = 0.0f;
@@ -64,7 +67,7 @@ void weighSpectrum(ChannelTrack &ch, float rate, bool adapting, const ReverbMode
       const float gain = xi / (1.0f + xi);
       ps = y * gain * gain;
       r = reverb.decay * r + reverb.gain * ps;
-      ch.weighted[k] *= gain;
+      ch.weighted[k] = Complex(gain * ch.weighted[k].real(), gain * ch.weighted[k].imag());
    }
 }
 
