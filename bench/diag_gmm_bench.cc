@@ -19,8 +19,8 @@ namespace {
 constexpr int kFrames = 100000, kDim = 39, kGauss = 64;
 
 // Frames around 64 random centres; the components start at the first 64.
-const ClusteredFrames &data() {
-   static const ClusteredFrames d = clusteredFrames(kFrames, kDim, kGauss, evenSpread);
+const NV::test::ClusteredFrames &data() {
+   static const NV::test::ClusteredFrames d = NV::test::clusteredFrames(kFrames, kDim, kGauss);
    return d;
 }
 

@@ -5,7 +5,6 @@
 // up with.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,9 @@ namespace {
 
 constexpr int kFrames = 100000, kDim = 39, kGaussians = 64;
 
-// Spreads uniform in [0.5, 3], drawn per centre and dimension.
-float randomSpread(std::mt19937 &gen) { return std::uniform_real_distribution<float>(0.5f, 3.0f)(gen); }
-
-// Frames around 64 random centres of random spreads.
-const ClusteredFrames &data() {
-   static const ClusteredFrames d = clusteredFrames(kFrames, kDim, kGaussians, randomSpread);
+// Frames around 64 random centres of random spreads, uniform in [0.5, 3].
+const NV::test::ClusteredFrames &data() {
+   static const NV::test::ClusteredFrames d = NV::test::clusteredFrames(kFrames, kDim, kGaussians, {10, 0.5f, 3.0f});
    return d;
 }
 

@@ -18,14 +18,14 @@ namespace {
 constexpr int kFrames = 100000, kDim = 39, kMeans = 256;
 
 struct Data {
-   ClusteredFrames clustered;
+   NV::test::ClusteredFrames clustered;
    std::string codebookText;
 };
 
 // Frames around 256 random centres; the codebook starts at the first 256 frames.
 const Data &data() {
    static const Data d = [] {
-      Data made{clusteredFrames(kFrames, kDim, kMeans, evenSpread), {}};
+      Data made{NV::test::clusteredFrames(kFrames, kDim, kMeans), {}};
       const std::vector<float> &frames = made.clustered.frames;
       made.codebookText = "<KMeans <length 39> <means <Vector";
       char number[32];

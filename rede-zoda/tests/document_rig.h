@@ -1,14 +1,14 @@
 #ifndef NV_DOCUMENT_RIG_H
 #define NV_DOCUMENT_RIG_H
 
-// Runs a toolbox's nodes the way users do: in a document run by qtvane with
-// the built plug-in on NORVANE_PATH. A test target using it defines
-// NORVANE_TEST_TOOLBOX_DIR (the plug-in's folder) and QTVANE_PATH.
+// Runs documents the way users do: with the built runner, QTVANE_PATH, and
+// the toolbox under test (NORVANE_TEST_TOOLBOX_DIR, the plug-in's folder) or
+// every built toolbox (NORVANE_TOOLBOX_ROOT) on NORVANE_PATH.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,20 +83,40 @@ inline std::vector<std::vector<float>> savedFrames(const DocumentRun &run) {
    return frames;
 }
 
+// Runs the runner on the document at path, in workDir when one is given.
+// Standard output comes through a pipe: a document's Save node may reopen
+// /dev/stdout, which must then not be a file the runner also writes.
+inline DocumentRun runRunner(const std::string &path, const std::string &toolboxPath = NORVANE_TEST_TOOLBOX_DIR,
+                             const std::string &workDir = "") {
+   const std::string err = scratchFile("runner.err");
+   const std::string command = (workDir.empty() ? "" : "cd " + workDir + " && ") +
+                               "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" + toolboxPath + " " QTVANE_PATH " " +
+                               path + " 2>" + err;
+   DocumentRun run{-1, "", "", {}};
+   FILE *pipe = popen(command.c_str(), "r");
+   if (!pipe) return run;
+   char chunk[4096];
+   for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) run.out.append(chunk, n);
+   const int status = pclose(pipe);
+   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+   run.err = fileContents(err);
+   std::filesystem::remove(err);
+   return run;
+}
+
+// Runs a document of body (its networks) with the toolbox under test; with
+// savePath, reads back the lines a Save node wrote there.
 inline DocumentRun runDocument(const std::string &body, const std::string &savePath = "") {
-   const std::string doc = scratchFile("doc.n"), out = scratchFile("doc.out"), err = scratchFile("doc.err");
+   const std::string doc = scratchFile("doc.n");
    std::ofstream(doc) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document version=\"1\">" << body
                       << "</Document>\n";
-   const std::string command = "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" NORVANE_TEST_TOOLBOX_DIR " " QTVANE_PATH " " +
-                               doc + " >" + out + " 2>" + err;
-   const int status = std::system(command.c_str());
-   DocumentRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileContents(out), fileContents(err), {}};
+   DocumentRun run = runRunner(doc);
    if (!savePath.empty()) {
       std::istringstream lines(fileContents(savePath));
       for (std::string line; std::getline(lines, line);) run.saved.push_back(line);
       std::filesystem::remove(savePath);
    }
-   for (const std::string &path : {doc, out, err}) std::filesystem::remove(path);
+   std::filesystem::remove(doc);
    return run;
 }
 

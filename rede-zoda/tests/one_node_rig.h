@@ -14,6 +14,7 @@
 
 #include "Network.h"
 #include "Vector.h"
+#include "nvtest.h"
 
 namespace NV::test {
 
@@ -120,6 +121,14 @@ class OneNodeRig {
       return all;
    }
 };
+
+// f must fail with a NodeException of the rig's node carrying message (the
+// engine may chain notes of its own around it).
+template <class F>
+void expectRefused(F &&f, const std::string &message) {
+   const std::string text = thrownText(std::forward<F>(f));
+   EXPECT_NE(text.find("Node node: " + message), std::string::npos) << text;
+}
 
 }  // namespace NV::test
 

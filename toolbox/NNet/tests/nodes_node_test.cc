@@ -87,9 +87,9 @@ ObjectRef exec(const ObjectRef &net, int outputLength, const std::vector<float> 
    return rig.out();
 }
 
-// f must fail with a NodeException of the rig's node carrying message.
+// f must fail with an exception carrying message.
 template <class F>
-void expectRefused(F &&f, const std::string &message) {
+void expectFailure(F &&f, const std::string &message) {
    const std::string thrown = thrownText(std::forward<F>(f));
    EXPECT_NE(thrown.find(message), std::string::npos) << thrown;
 }
@@ -119,17 +119,17 @@ TEST(NNetToolbox, InitThenExec) {
    ASSERT_EQ(out.size(), 2u);
    for (float y : out) EXPECT_TRUE(y > 0 && y < 1) << y;
 
-   expectRefused([&] { exec(net, 1, {1, 2, 3}); }, "Output length mismatch");
-   expectRefused([&] { exec(net, 2, {1, 2, 3, 4}); }, "Input length mismatch");
-   expectRefused([&] { exec(floats({1}), 2, {1, 2, 3}); }, "Cast error");
+   expectFailure([&] { exec(net, 1, {1, 2, 3}); }, "Output length mismatch");
+   expectFailure([&] { exec(net, 2, {1, 2, 3, 4}); }, "Input length mismatch");
+   expectFailure([&] { exec(floats({1}), 2, {1, 2, 3}); }, "Cast error");
 }
 
 TEST(NNetToolbox, InitRefusesMisfitTrainingSets) {
-   expectRefused([&] { initNet(trainIn, {{1, 0}}); }, "TRAIN_IN holds 4 patterns and TRAIN_OUT 1");
-   expectRefused([&] { initNet({}, {}); }, "The training set is empty");
-   expectRefused([&] { initNet({{0, 1, 2}, {1, 0}}, {{1, 0}, {0, 1}}); }, "TRAIN_IN pattern 1 holds 2 values, the network needs 3");
-   expectRefused([&] { initNet({{0, 1, 2}}, {{1}}); }, "TRAIN_OUT pattern 0 holds 1 values, the network needs 2");
-   expectRefused(
+   expectFailure([&] { initNet(trainIn, {{1, 0}}); }, "TRAIN_IN holds 4 patterns and TRAIN_OUT 1");
+   expectFailure([&] { initNet({}, {}); }, "The training set is empty");
+   expectFailure([&] { initNet({{0, 1, 2}, {1, 0}}, {{1, 0}, {0, 1}}); }, "TRAIN_IN pattern 1 holds 2 values, the network needs 3");
+   expectFailure([&] { initNet({{0, 1, 2}}, {{1}}); }, "TRAIN_OUT pattern 0 holds 1 values, the network needs 2");
+   expectFailure(
        [&] {
           Rig("NNetInit", {{"TOPO", textObject("<Vector<int> 3 2 >")}, {"FUNCTIONS", textObject("<Vector<string> relu>")}}, {});
        },
@@ -289,7 +289,7 @@ TEST(NNetToolbox, ChunkModeTrainsAlike) {
    train("NNetTrainDBD", chunk,
          {{"MAX_EPOCH", intObject(10)}, {"LEARN_RATE", floatObject(0.1f)}, {"ALLOC_CHUNK", boolObject(true)}});
    EXPECT_EQ(print(direct), print(chunk));
-   expectRefused([&] { train("NNetTrainDBD", chunk, {{"ALLOC_CHUNK", boolObject(true)}}, {{0, 0, 5}, {0, 1}, {1, 0}, {1, 1}}); },
+   expectFailure([&] { train("NNetTrainDBD", chunk, {{"ALLOC_CHUNK", boolObject(true)}}, {{0, 0, 5}, {0, 1}, {1, 0}, {1, 1}}); },
                  "Vectors in buffers have different sizes");
 }
 
@@ -309,11 +309,11 @@ TEST(NNetToolbox, TrainersRefuseMisfitTrainingSets) {
          SCOPED_TRACE(std::string(type) + ": " + c.message);
          ObjectRef net = xorNet();
          const std::string before = print(net);
-         expectRefused([&] { train(type, net, {{"MAX_EPOCH", intObject(3)}}, c.in, c.out); }, c.message);
+         expectFailure([&] { train(type, net, {{"MAX_EPOCH", intObject(3)}}, c.in, c.out); }, c.message);
          EXPECT_EQ(print(net), before);
       }
    for (int sets : {0, -2})
-      expectRefused([&] { train("NNetTrainDBD", xorNet(), {{"NB_SETS", intObject(sets)}}); }, "NB_SETS must be at least 1");
+      expectFailure([&] { train("NNetTrainDBD", xorNet(), {{"NB_SETS", intObject(sets)}}); }, "NB_SETS must be at least 1");
 }
 
 namespace {
@@ -355,12 +355,12 @@ TEST(NNetToolbox, SetSplitsByIdAndRunsTheChosenNetwork) {
    EXPECT_EQ(print(back), printed);
    for (int k = 0; k < 3; k++) EXPECT_EQ(setOutput(back, k), 10.0f * (k + 1));
 
-   expectRefused([&] { setCalc(set, 3); }, "No network for class id 3");
-   expectRefused([&] { setCalc(set, -0.5f); }, "No network for class id -0.5");
-   expectRefused([&] { setCalc(set, 0, {0, 1}); }, "Input length mismatch");
-   expectRefused([&] { setCalc(set, 0, {0}, 2); }, "Output length mismatch");
-   expectRefused([&] { setInit({{0}, {1}, {3}}); }, "class id 3 outside 0..3-1");
-   expectRefused([&] { setInit({{0}, {1}}); }, "Input buffer sizes don't fit");
+   expectFailure([&] { setCalc(set, 3); }, "No network for class id 3");
+   expectFailure([&] { setCalc(set, -0.5f); }, "No network for class id -0.5");
+   expectFailure([&] { setCalc(set, 0, {0, 1}); }, "Input length mismatch");
+   expectFailure([&] { setCalc(set, 0, {0}, 2); }, "Output length mismatch");
+   expectFailure([&] { setInit({{0}, {1}, {3}}); }, "class id 3 outside 0..3-1");
+   expectFailure([&] { setInit({{0}, {1}}); }, "Input buffer sizes don't fit");
 }
 
 // Two identical sets merge into copies; training the merged set leaves its
@@ -391,7 +391,7 @@ TEST(NNetToolbox, ChooseBestCopiesAndTrainDBDTrainsInPlace) {
    EXPECT_EQ(print(set), before);
 
    // A second set with fewer networks than the first is refused.
-   expectRefused([&] { choose(set, setInit({{0}, {1}, {1}}, 2)); }, "the second set holds 2 networks, the first 3");
+   expectFailure([&] { choose(set, setInit({{0}, {1}, {1}}, 2)); }, "the second set holds 2 networks, the first 3");
 }
 
 // Sign-mode delta-bar-delta and scaled conjugate gradient learn XOR in a

@@ -52,7 +52,7 @@ class AudioStream : public BufferedNode {
          else if (type == "FILE")
             streamType = StreamType::File;
       }
-      rewind = flagParameter(params, "REWIND", false);
+      rewind = optionalParameter<bool>(params, "REWIND", false);
       inOrder = true;
    }
 

@@ -17,9 +17,9 @@ class Autocor : public FrameNode {
    Autocor(std::string nodeName, const ParameterSet &params)
        : FrameNode(std::move(nodeName), params), lags(rangeParameters(*this, params)) {
       if (lags.last < lags.first || lags.last >= dsp::kMaxLength) refuseFor(*this, "END must lie between START and a frame length");
-      continuous = flagParameter(params, "CONTINUOUS", false);
-      normalize = flagParameter(params, "NORMALIZE", false);
-      normalize2 = flagParameter(params, "NORMALIZE2", false);
+      continuous = optionalParameter<bool>(params, "CONTINUOUS", false);
+      normalize = optionalParameter<bool>(params, "NORMALIZE", false);
+      normalize2 = optionalParameter<bool>(params, "NORMALIZE2", false);
       if (continuous) inputsCache[inputID].lookBack = 1;
    }
 

@@ -16,7 +16,7 @@ class DCT : public FrameNode {
  public:
    DCT(std::string nodeName, const ParameterSet &params) : FrameNode(std::move(nodeName), params) {
       length = lengthParameter(*this, params, "LENGTH");
-      const bool useFast = flagParameter(params, "FAST", true);
+      const bool useFast = optionalParameter<bool>(params, "FAST", true);
       int outputLength = length;
       if (params.exist("OUTPUTLENGTH")) {
          if (useFast) throw_error(false, "OUTPUTLENGTH can only be specified if FAST=false", __FILE__, __LINE__);

@@ -24,7 +24,7 @@ class FIR : public FrameNode {
  public:
    FIR(std::string nodeName, const ParameterSet &params) : FrameNode(std::move(nodeName), params) {
       filterID = addInput("FILTER");
-      advance = intParameter(params, "NONCAUSAL", 0);
+      advance = optionalParameter<int>(params, "NONCAUSAL", 0);
       if (advance < 0) refuseFor(*this, "NONCAUSAL must not be negative");
       continuous = continuity(params);
       if (continuous) {

@@ -34,7 +34,7 @@ class FrameWriter : public BufferedNode {
       destinationID = addInput(destination);
       objectID = addInput("OBJECT");
       inOrder = true;
-      leadIn = intParameter(params, "LEAD_IN", 0);
+      leadIn = optionalParameter<int>(params, "LEAD_IN", 0);
    }
 
    void calculate(int, int count, Buffer &out) override {

@@ -14,8 +14,8 @@ class LPC : public FrameNode {
  public:
    LPC(std::string nodeName, const ParameterSet &params) : FrameNode(std::move(nodeName), params) {
       const int length = lengthParameter(*this, params, "OUTPUTLENGTH");
-      radius = optionalFloat(params, "RADIUS").value_or(1.0f);
-      window = dsp::lagWindow(length, optionalFloat(params, "LAG_THETA"));
+      radius = optionalValue<float>(params, "RADIUS").value_or(1.0f);
+      window = dsp::lagWindow(length, optionalValue<float>(params, "LAG_THETA"));
       ac.resize(window.size());
       ref.resize(window.size());
    }

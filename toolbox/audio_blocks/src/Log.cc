@@ -8,7 +8,7 @@ class Log : public FrameMap {
    bool fast;
  public:
    Log(std::string nodeName, const ParameterSet &params)
-       : FrameMap(std::move(nodeName), params), fast(flagParameter(params, "FAST", false)) {}
+       : FrameMap(std::move(nodeName), params), fast(optionalParameter<bool>(params, "FAST", false)) {}
 
  protected:
    void apply(std::span<const float> in, std::span<float> out) override { dsp::logFrame(in, out, fast); }

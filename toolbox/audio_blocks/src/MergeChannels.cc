@@ -16,7 +16,7 @@ class MergeChannels : public BufferedNode {
    MergeChannels(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
       for (const std::string &name : channelPortNames(*this, params)) channelIDs.push_back(addInput(name));
       outputID = addOutput("OUTPUT");
-      adding = flagParameter(params, "ADDING", false);
+      adding = optionalParameter<bool>(params, "ADDING", false);
    }
 
    void calculate(int, int count, Buffer &out) override {

@@ -16,7 +16,7 @@ class Noise : public BufferedNode {
    Noise(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
       outputID = addOutput("OUTPUT");
       length = lengthParameter(*this, params, "LENGTH");
-      sd = optionalFloat(params, "SD").value_or(1.0f);
+      sd = optionalValue<float>(params, "SD").value_or(1.0f);
       if (params.exist("TYPE")) {
          const String &type = object_cast<String>(params.get("TYPE"));
          // TRIANGLE is a known name without a generator: refused here rather

@@ -17,7 +17,7 @@ class PS2LPC : public FrameNode {
       const int outputLength = lengthParameter(*this, params, "OUTPUTLENGTH");
       // Levinson-Durbin reads lags up to the order, and the spectrum gives 2N.
       if (outputLength > 2 * inputLength) refuseFor(*this, "OUTPUTLENGTH exceeds twice INPUTLENGTH");
-      window = dsp::lagWindow(2 * inputLength, optionalFloat(params, "LAG_THETA"));
+      window = dsp::lagWindow(2 * inputLength, optionalValue<float>(params, "LAG_THETA"));
       ac.resize(window.size());
       ref.resize(static_cast<std::size_t>(outputLength));
    }

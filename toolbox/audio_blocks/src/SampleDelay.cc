@@ -17,7 +17,7 @@ class SampleDelay : public FrameNode {
    // How far the node may reach around count, from a LOOKBACK or LOOKAHEAD
    // parameter.
    int reach(const ParameterSet &params, const std::string &name) {
-      const int frames = intParameter(params, name, 0);
+      const int frames = optionalParameter<int>(params, name, 0);
       if (frames < 0 || frames > maxRequestFrames) refuseFor(*this, name + " out of range");
       return frames;
    }

@@ -16,7 +16,7 @@ class StopRecord : public FrameNode {
    StopRecord(std::string nodeName, const ParameterSet &params)
        : FrameNode(std::move(nodeName), params),
          timeout(dereference_cast<int>(params.get("TIMEOUT"))),
-         start(intParameter(params, "START", 1)) {
+         start(optionalParameter<int>(params, "START", 1)) {
       // The counts carry from each frame to the next.
       inOrder = true;
    }

@@ -20,7 +20,7 @@ class Window : public FrameNode {
    void initialize() override {
       BufferedNode::initialize();
       const std::string name = object_cast<String>(parameters.get("WINDOW"));
-      const bool symmetric = flagParameter(parameters, "SYMETRIC", true);
+      const bool symmetric = optionalParameter<bool>(parameters, "SYMETRIC", true);
       window = asNodeFailure(*this, [&] { return dsp::makeWindow(dsp::windowTypeFromName(name), length, symmetric); });
    }
 

@@ -6,7 +6,6 @@
 // the node.
 
 #include <algorithm>
-#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
@@ -15,46 +14,16 @@
 #include "BufferedNode.h"
 #include "Vector.h"
 #include "dsp_check.h"
+#include "node_parameters.h"
+#include "node_refusal.h"
 
 namespace NV {
 
-// Throws a NodeException of node, frozen like the engine's own so that it
-// outlives the node.
-[[noreturn]] inline void refuseFor(Node &node, const std::string &message,
-                                   std::source_location where = std::source_location::current()) {
-   auto *e = new NodeException(&node, message, where.file_name(), static_cast<int>(where.line()));
-   e->freeze();
-   throw e;
-}
-
-// An int parameter that sizes frames or tables, so it is refused outside
-// [minimum, dsp::kMaxLength] before anything is allocated from it.
-inline int lengthParameter(Node &node, const ParameterSet &params, const std::string &name,
-                           int minimum = 1,
+// An int parameter that sizes frames or tables, refused outside
+// [minimum, dsp::kMaxLength].
+inline int lengthParameter(Node &node, const ParameterSet &params, const std::string &name, int minimum = 1,
                            std::source_location where = std::source_location::current()) {
-   const int value = dereference_cast<int>(params.get(name));
-   if (value < minimum || value > dsp::kMaxLength)
-      refuseFor(node,
-                name + " is " + std::to_string(value) + ", outside " + std::to_string(minimum) + " to " +
-                    std::to_string(dsp::kMaxLength),
-                where);
-   return value;
-}
-
-// An optional bool parameter.
-inline bool flagParameter(const ParameterSet &params, const std::string &name, bool absent) {
-   return params.exist(name) ? dereference_cast<bool>(params.get(name)) : absent;
-}
-
-// An optional float parameter.
-inline std::optional<float> optionalFloat(const ParameterSet &params, const std::string &name) {
-   if (!params.exist(name)) return std::nullopt;
-   return dereference_cast<float>(params.get(name));
-}
-
-// An optional int parameter.
-inline int intParameter(const ParameterSet &params, const std::string &name, int absent) {
-   return params.exist(name) ? dereference_cast<int>(params.get(name)) : absent;
+   return boundedParameter(node, params, name, minimum, dsp::kMaxLength, where);
 }
 
 // A float frame taken from an input, held for as long as it is read.
@@ -105,20 +74,6 @@ inline IndexRange rangeParameters(Node &node, const ParameterSet &params,
    const IndexRange range{dereference_cast<int>(params.get("START")), dereference_cast<int>(params.get("END"))};
    if (range.first < 0) refuseFor(node, "START must not be negative", where);
    return range;
-}
-
-// Runs f; a refusal of the kernels (a GeneralException) becomes a
-// NodeException of node with the same message.
-template <class F>
-decltype(auto) asNodeFailure(Node &node, F &&f,
-                             std::source_location where = std::source_location::current()) {
-   try {
-      return f();
-   } catch (GeneralException *e) {
-      const std::string message = e->getMessage();
-      delete e;
-      refuseFor(node, message, where);
-   }
 }
 
 // The common shape: one input "INPUT", one output "OUTPUT".

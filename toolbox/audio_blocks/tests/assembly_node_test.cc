@@ -48,7 +48,7 @@ TEST(Overlap, TakesHalfTheMissingSamplesFromEachNeighbour) {
    const struct { int length, n, fromPrevious; } cases[] = {{8, 4, 2}, {7, 4, 1}, {4, 4, 0}, {9, 3, 3}};
    for (const auto &c : cases) {
       SCOPED_TRACE(c.length);
-      NodeRig rig("Overlap", intParameters({{"OUTPUTLENGTH", c.length}}), {{"INPUT", framed(counting(60), c.n)}});
+      ToolboxRig rig("Overlap", intParameters({{"OUTPUTLENGTH", c.length}}), {{"INPUT", framed(counting(60), c.n)}});
       poisonPool(static_cast<std::size_t>(c.length));
       // Frame 0 has zeros where the previous frame would be.
       for (int k = 0; k < 5; ++k) EXPECT_EQ(rig.frame(k), indices(k * c.n - c.fromPrevious, c.length)) << k;
@@ -59,18 +59,18 @@ TEST(OverlapAndAdd, AddsTheNeighboursOverlapOntoTheMiddle) {
    // Frames of 8 every 4 samples: both overlapping quarters double.
    std::vector<ObjectRef> hopped;
    for (int k = 0; k < 8; ++k) hopped.push_back(floats(indices(4 * k, 8)));
-   NodeRig rig("OverlapAndAdd", {}, {{"INPUT", hopped}});
+   ToolboxRig rig("OverlapAndAdd", {}, {{"INPUT", hopped}});
    EXPECT_EQ(rig.frame(0), (Frame{2, 3, 2 * 4, 2 * 5}));
    for (int k = 1; k < 5; ++k)
       EXPECT_EQ(rig.frame(k), (Frame{2.0f * (4 * k + 2), 2.0f * (4 * k + 3), 2.0f * (4 * k + 4), 2.0f * (4 * k + 5)}));
 
    // Frames of 9: the middle 4 from index 2, 2 samples of the previous frame
    // added at the start and 3 of the next at the end.
-   NodeRig odd("OverlapAndAdd", {}, {{"INPUT", framed(counting(60), 9)}});
+   ToolboxRig odd("OverlapAndAdd", {}, {{"INPUT", framed(counting(60), 9)}});
    EXPECT_EQ(odd.frame(0), (Frame{2, 3 + 9, 4 + 10, 5 + 11}));
    EXPECT_EQ(odd.frame(1), (Frame{11 + 7, 12 + 8 + 18, 13 + 19, 14 + 20}));
 
-   NodeRig empty("OverlapAndAdd", {}, {{"INPUT", {floats({})}}});
+   ToolboxRig empty("OverlapAndAdd", {}, {{"INPUT", {floats({})}}});
    EXPECT_TRUE(empty.frame(0).empty());
 }
 
@@ -87,7 +87,7 @@ TEST(Reframe, FrameKStartsAtSampleKTimesAdvance) {
    };
    for (const auto &c : cases) {
       SCOPED_TRACE(std::to_string(c.length) + "/" + std::to_string(c.advance));
-      NodeRig rig("Reframe", intParameters({{"LENGTH", c.length}, {"ADVANCE", c.advance}}),
+      ToolboxRig rig("Reframe", intParameters({{"LENGTH", c.length}, {"ADVANCE", c.advance}}),
                   {{"INPUT", countingFrames(c.inputLengths, 200)}});
       poisonPool(static_cast<std::size_t>(c.length));
       for (int k = 0; k < 12; ++k) EXPECT_EQ(rig.frame(k), indices(k * c.advance, c.length)) << k;
@@ -95,14 +95,14 @@ TEST(Reframe, FrameKStartsAtSampleKTimesAdvance) {
 }
 
 TEST(Reframe, ResetStartsAgainFromTheFirstInputFrame) {
-   NodeRig rig("Reframe", intParameters({{"LENGTH", 2}, {"ADVANCE", 3}}), {{"INPUT", framed(counting(100), 4)}});
+   ToolboxRig rig("Reframe", intParameters({{"LENGTH", 2}, {"ADVANCE", 3}}), {{"INPUT", framed(counting(100), 4)}});
    for (int k = 0; k < 4; ++k) rig.frame(k);
    rig.node().reset();
    for (int k = 0; k < 4; ++k) EXPECT_EQ(rig.frame(k), indices(3 * k, 2)) << k;
 }
 
 TEST(PackFrames, JoinsTheWindowWithZerosBeforeTheStream) {
-   NodeRig rig("PackFrames", intParameters({{"LENGTH", 3}, {"FRONT", 1}, {"BACK", 2}}),
+   ToolboxRig rig("PackFrames", intParameters({{"LENGTH", 3}, {"FRONT", 1}, {"BACK", 2}}),
                {{"INPUT", framed(counting(80), 4)}});
    poisonPool(12);
    for (int k = 0; k < 6; ++k) {
@@ -113,7 +113,7 @@ TEST(PackFrames, JoinsTheWindowWithZerosBeforeTheStream) {
       }
       EXPECT_EQ(rig.frame(k), want) << k;
    }
-   NodeRig alone("PackFrames", intParameters({{"LENGTH", 2}, {"FRONT", 0}, {"BACK", 0}}),
+   ToolboxRig alone("PackFrames", intParameters({{"LENGTH", 2}, {"FRONT", 0}, {"BACK", 0}}),
                  {{"INPUT", {floats({7, 8, 9})}}});
    EXPECT_EQ(alone.frame(0), (Frame{7, 8}));
 }
@@ -121,7 +121,7 @@ TEST(PackFrames, JoinsTheWindowWithZerosBeforeTheStream) {
 TEST(SampleDelay, ShiftsTheStreamBySamples) {
    for (int delay : {0, 1, 3, 4, 6, 9}) {
       SCOPED_TRACE(delay);
-      NodeRig rig("SampleDelay", intParameters({{"LENGTH", 4}, {"DELAY", delay}}),
+      ToolboxRig rig("SampleDelay", intParameters({{"LENGTH", 4}, {"DELAY", delay}}),
                   {{"INPUT", framed(counting(80), 4)}});
       poisonPool(4);
       for (int k = 0; k < 6; ++k) EXPECT_EQ(rig.frame(k), indices(4 * k - delay, 4)) << k;
@@ -130,19 +130,19 @@ TEST(SampleDelay, ShiftsTheStreamBySamples) {
    const std::vector<float> delays{2.9f, 6.0f, 0.0f, 5.5f, 1.0f, 8.0f};
    std::vector<ObjectRef> delayFrames;
    for (float d : delays) delayFrames.push_back(floats({d}));
-   NodeRig rig("SampleDelay", intParameters({{"LENGTH", 4}, {"LOOKBACK", 3}}),
+   ToolboxRig rig("SampleDelay", intParameters({{"LENGTH", 4}, {"LOOKBACK", 3}}),
                {{"INPUT", framed(counting(80), 4)}, {"DELAY", delayFrames}});
    for (int k = 0; k < 6; ++k)
       EXPECT_EQ(rig.frame(k), indices(4 * k - static_cast<int>(delays[static_cast<std::size_t>(k)]), 4)) << k;
 }
 
 TEST(SmoothAdd, CrossFadesThroughAPeriodicHannWindow) {
-   NodeRig rig(
+   ToolboxRig rig(
        "SmoothAdd", intParameters({{"LENGTH", 4}}),
        {{"LEFT", {floats({1, 2})}}, {"CENTER", {floats({10, 20, 30, 40})}}, {"RIGHT", {floats({100, 200, 300, 400})}}});
    // w = [0, 0.5, 1, 0.5]
    EXPECT_EQ(rig.frame(0), (Frame{1, 0.5f * 20 + 0.5f * 2, 30, 0.5f * 40 + 0.5f * 400}));
-   NodeRig empty("SmoothAdd", intParameters({{"LENGTH", 0}}),
+   ToolboxRig empty("SmoothAdd", intParameters({{"LENGTH", 0}}),
                  {{"LEFT", {floats({})}}, {"CENTER", {floats({})}}, {"RIGHT", {floats({})}}});
    EXPECT_TRUE(empty.frame(0).empty());
 }
@@ -150,9 +150,9 @@ TEST(SmoothAdd, CrossFadesThroughAPeriodicHannWindow) {
 // Sizes, delays and parameters outside what the nodes can read are refused,
 // never read past a frame.
 TEST(FrameAssembly, Refusals) {
-   auto run = [](const std::string &type, const ParameterSet &params, const NodeRig::Inputs &inputs, int frames) {
+   auto run = [](const std::string &type, const ParameterSet &params, const ToolboxRig::Inputs &inputs, int frames) {
       return [=] {
-         NodeRig rig(type, params, inputs);
+         ToolboxRig rig(type, params, inputs);
          for (int k = 0; k < frames; ++k) rig.out(k);
       };
    };
@@ -244,10 +244,10 @@ TEST(FrameAssembly, ComputeOrRefuseOnFramesOfAnyLength) {
    for (const auto &c : cases)
       for (const std::vector<int> &lengths : lengthRuns) {
          SCOPED_TRACE(std::string(c.type) + " " + std::to_string(lengths.front()));
-         NodeRig::Inputs inputs;
+         ToolboxRig::Inputs inputs;
          for (const std::string &name : c.inputs) inputs.emplace_back(name, countingFrames(lengths, 12));
          try {
-            NodeRig rig(c.type, c.params, inputs);
+            ToolboxRig rig(c.type, c.params, inputs);
             for (int k = 0; k < 8; ++k) rig.out(k);
          } catch (BaseException *e) {
             delete e;

@@ -49,7 +49,7 @@ TEST(CosineNodes, MdctCarriesTheFrameBefore) {
       expected.emplace_back(n);
       reference.process(x, expected.back());
    }
-   NodeRig rig("MDCT", lengthOf(n), {{"INPUT", frames}});
+   ToolboxRig rig("MDCT", lengthOf(n), {{"INPUT", frames}});
    EXPECT_EQ(rig.frame(0), expected[0]);
    EXPECT_EQ(rig.frame(3), expected[3]);  // frames 1 and 2 are computed first
 }
@@ -59,9 +59,9 @@ TEST(CosineNodes, Refusals) {
       SCOPED_TRACE(type);
       expectRefused([&] { applied(type, lengthOf(8), floats(std::vector<float>(7))); },
                     "Input frame shorter than LENGTH");
-      expectRefused([&] { NodeRig rig(type, lengthOf(0)); }, "LENGTH is 0");
+      expectRefused([&] { ToolboxRig rig(type, lengthOf(0)); }, "LENGTH is 0");
    }
    const std::string text = thrownText(
-       [] { NodeRig rig("DCT", parameters({{"LENGTH", intObject(4)}, {"OUTPUTLENGTH", intObject(2)}})); });
+       [] { ToolboxRig rig("DCT", parameters({{"LENGTH", intObject(4)}, {"OUTPUTLENGTH", intObject(2)}})); });
    EXPECT_NE(text.find("OUTPUTLENGTH can only be specified if FAST=false"), std::string::npos) << text;
 }

@@ -1,33 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "node_rig.h"
+#include "document_rig.h"
 
 using namespace NV::test;
 
 namespace {
 
-// The frames a bundled example prints, each line read as numbers. Through a
-// pipe: the document's Save node reopens /dev/stdout, which must not be a
-// file the runner also writes.
+// The frames a bundled example prints, each line read as numbers.
 std::vector<std::vector<double>> printedFrames(const std::string &document) {
-   const std::string command = "cd " NORVANE_EXAMPLES_DIR " && NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" +
-                               std::string(AUDIO_TOOLBOX_DIR) + "/.. " QTVANE_PATH " " + document + " 2>/dev/null";
-   FILE *pipe = popen(command.c_str(), "r");
-   EXPECT_NE(pipe, nullptr);
-   if (!pipe) return {};
-   std::string text;
-   char chunk[4096];
-   for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-   EXPECT_EQ(pclose(pipe), 0) << document;
+   const DocumentRun run = runRunner(document, NORVANE_TOOLBOX_ROOT, NORVANE_EXAMPLES_DIR);
+   EXPECT_EQ(run.exitCode, 0) << document << ": " << run.err;
    std::vector<std::vector<double>> frames;
-   std::istringstream lines(text);
+   std::istringstream lines(run.out);
    for (std::string line; std::getline(lines, line);) {
       EXPECT_EQ(line.rfind("<Vector<float> ", 0), 0u) << line;
       std::istringstream numbers(line.substr(line.find(' ') + 1));

@@ -41,11 +41,11 @@ TEST(FIR, FiltersTheStreamAcrossFrameBoundaries) {
    const std::vector<float> stream = noise(n * frames, 1.0f, 21);
    const Frame taps = noise(9, 0.5f, 22);
    const std::vector<double> want = pythonReference("lfilter", {std::to_string(n), joinedText(taps), "1"}, stream);
-   NodeRig causal("FIR", ParameterSet(), {{"INPUT", framed(stream, n)}, {"FILTER", {floats(taps)}}});
+   ToolboxRig causal("FIR", ParameterSet(), {{"INPUT", framed(stream, n)}, {"FILTER", {floats(taps)}}});
    expectNear(causal.joined(frames), want, stream.size(), 1e-5);
    // Three taps ahead: the stream filtered and advanced by three samples (the
    // last frame's next one is not in the stream).
-   NodeRig ahead("FIR", parameters({{"NONCAUSAL", intObject(3)}}),
+   ToolboxRig ahead("FIR", parameters({{"NONCAUSAL", intObject(3)}}),
                  {{"INPUT", framed(stream, n)}, {"FILTER", {floats(taps)}}});
    const std::vector<float> advanced = ahead.joined(frames);
    for (std::size_t t = 0; t + 3 < stream.size() - n; ++t) EXPECT_NEAR(advanced[t], want[t + 3], 1e-5) << t;
@@ -67,7 +67,7 @@ TEST(FIR, DelayAndAdvanceAtTheBoundaries) {
         {2.0f, 3.0f, 0.0f}, {5.0f, 6.0f, 0.0f}},
    };
    for (const auto &c : cases) {
-      NodeRig rig("FIR", c.params, {{"INPUT", input}, {"FILTER", {floats(c.taps)}}});
+      ToolboxRig rig("FIR", c.params, {{"INPUT", input}, {"FILTER", {floats(c.taps)}}});
       EXPECT_EQ(rig.frame(0), c.frame0) << joinedText(c.taps);
       EXPECT_EQ(rig.frame(1), c.frame1) << joinedText(c.taps);
    }
@@ -78,9 +78,9 @@ TEST(IIR, FiltersTheStreamAcrossFrameBoundaries) {
    const std::vector<float> stream = noise(n * frames, 1.0f, 23);
    const Frame a{1.0f, -0.5f, 0.2f, -0.1f};
    const std::vector<double> want = pythonReference("lfilter", {std::to_string(n), "1", joinedText(a)}, stream);
-   NodeRig rig("IIR", ParameterSet(), {{"INPUT", framed(stream, n)}, {"FILTER", {floats(a)}}});
+   ToolboxRig rig("IIR", ParameterSet(), {{"INPUT", framed(stream, n)}, {"FILTER", {floats(a)}}});
    expectNear(rig.joined(frames), want, stream.size(), 1e-5);
-   NodeRig halves("IIR", ParameterSet(), {{"INPUT", {floats({2.0f, -4.0f})}}, {"FILTER", {floats({2.0f})}}});
+   ToolboxRig halves("IIR", ParameterSet(), {{"INPUT", {floats({2.0f, -4.0f})}}, {"FILTER", {floats({2.0f})}}});
    EXPECT_EQ(halves.frame(1), (Frame{1.0f, -2.0f}));
 }
 
@@ -88,7 +88,7 @@ TEST(TimeFilter, FiltersEachElementAlongTheFrames) {
    const int n = 5, length = 4, frames = 10;
    const std::vector<float> stream = noise(n * frames, 1.0f, 24);
    const Frame b{0.5f, 0.3f, 0.2f}, a{1.0f, -0.6f, 0.1f};
-   NodeRig rig("TimeFilter",
+   ToolboxRig rig("TimeFilter",
                parameters({{"LENGTH", intObject(length)}, {"FIR", textObject(vectorText(b))},
                            {"IIR", textObject(vectorText(a))}}),
                {{"INPUT", framed(stream, n)}});
@@ -102,7 +102,7 @@ TEST(TimeFilter, FiltersEachElementAlongTheFrames) {
 }
 
 TEST(TimeFilter, LooksAheadAndRefusesTextsThatAreNoVector) {
-   NodeRig ahead("TimeFilter",
+   ToolboxRig ahead("TimeFilter",
                  parameters({{"LENGTH", intObject(1)}, {"FIR", textObject("<Vector 1 0 -1>")},
                              {"IIR", textObject("<Vector 1>")}, {"LOOKAHEAD", intObject(1)}}),
                  {{"INPUT", {floats({1.0f}), floats({2.0f}), floats({4.0f}), floats({8.0f})}}});
@@ -112,7 +112,7 @@ TEST(TimeFilter, LooksAheadAndRefusesTextsThatAreNoVector) {
    for (const char *text : {"1 0 -1", "", "<Vector >", "<Matrix 1 2>", "<Vector 1 x>"}) {
       expectRefused(
           [&] {
-             NodeRig rig("TimeFilter", parameters({{"LENGTH", intObject(1)}, {"FIR", textObject(text)},
+             ToolboxRig rig("TimeFilter", parameters({{"LENGTH", intObject(1)}, {"FIR", textObject(text)},
                                                    {"IIR", textObject("<Vector 1>")}}));
           },
           "FIR ");
@@ -134,20 +134,20 @@ TEST(Filters, RefuseFiltersLongerThanAFrame) {
    for (const auto &c : cases)
       expectRefused(
           [&] {
-             NodeRig rig(c.type, c.params, {{"INPUT", {floats(Frame(3, 1.0f))}}, {"FILTER", {floats(c.filter)}}});
+             ToolboxRig rig(c.type, c.params, {{"INPUT", {floats(Frame(3, 1.0f))}}, {"FILTER", {floats(c.filter)}}});
              rig.frame(1);
           },
           c.message);
    expectRefused(
        [] {
-          NodeRig rig("FIR", ParameterSet(),
+          ToolboxRig rig("FIR", ParameterSet(),
                       {{"INPUT", {floats(Frame(6, 1.0f)), floats(Frame(3, 1.0f))}}, {"FILTER", {floats({1.0f, 1.0f})}}});
           rig.frame(1);
        },
        "Neighbouring frames differ in length: 6 and 3");
    expectRefused(
        [] {
-          NodeRig rig("TimeFilter",
+          ToolboxRig rig("TimeFilter",
                       parameters({{"LENGTH", intObject(4)}, {"FIR", textObject("<Vector 1>")},
                                   {"IIR", textObject("<Vector 1>")}}),
                       {{"INPUT", {floats(Frame(3, 1.0f))}}});
@@ -161,8 +161,8 @@ TEST(RateChange, AgreesWithSlicing) {
    const std::vector<float> stream = noise(n * frames, 1.0f, 25);
    for (int factor : {1, 3, 4, 12}) {
       const std::vector<double> want = pythonReference("resample", {std::to_string(n), std::to_string(factor)}, stream);
-      NodeRig down("DownSample", parameters({{"FACTOR", intObject(factor)}}), {{"INPUT", framed(stream, n)}});
-      NodeRig up("UpSample", parameters({{"FACTOR", intObject(factor)}}), {{"INPUT", framed(stream, n)}});
+      ToolboxRig down("DownSample", parameters({{"FACTOR", intObject(factor)}}), {{"INPUT", framed(stream, n)}});
+      ToolboxRig up("UpSample", parameters({{"FACTOR", intObject(factor)}}), {{"INPUT", framed(stream, n)}});
       std::vector<float> got = down.joined(frames);
       const std::vector<float> ups = up.joined(frames);
       got.insert(got.end(), ups.begin(), ups.end());
@@ -171,41 +171,41 @@ TEST(RateChange, AgreesWithSlicing) {
    }
    EXPECT_EQ(applied("UpSample", parameters({{"FACTOR", intObject(3)}}), floats({})), Frame{});
    for (const char *type : {"UpSample", "DownSample"})
-      expectRefused([&] { NodeRig rig(type, parameters({{"FACTOR", intObject(0)}})); }, "FACTOR is 0");
+      expectRefused([&] { ToolboxRig rig(type, parameters({{"FACTOR", intObject(0)}})); }, "FACTOR is 0");
 }
 
 TEST(Channels, MergeAndSeparate) {
-   NodeRig merge("MergeChannels", ParameterSet(), {{"LEFT", {floats({1.0f, 2.0f})}}, {"RIGHT", {floats({3.0f, 4.0f})}}});
+   ToolboxRig merge("MergeChannels", ParameterSet(), {{"LEFT", {floats({1.0f, 2.0f})}}, {"RIGHT", {floats({3.0f, 4.0f})}}});
    EXPECT_EQ(merge.frame(0), (Frame{1.0f, 3.0f, 2.0f, 4.0f}));
-   NodeRig sum("MergeChannels", parameters({{"ADDING", boolObject(true)}}),
+   ToolboxRig sum("MergeChannels", parameters({{"ADDING", boolObject(true)}}),
                {{"LEFT", {floats({1.0f, 2.0f})}}, {"RIGHT", {floats({3.0f, 4.0f})}}});
    EXPECT_EQ(sum.frame(0), (Frame{4.0f, 6.0f}));
-   NodeRig split("SeparChannels", ParameterSet(), {{"INPUT", {floats({1.0f, 3.0f, 2.0f, 4.0f})}}});
+   ToolboxRig split("SeparChannels", ParameterSet(), {{"INPUT", {floats({1.0f, 3.0f, 2.0f, 4.0f})}}});
    EXPECT_EQ(split.frame(0, 0), (Frame{1.0f, 2.0f}));
    EXPECT_EQ(split.frame(0, 1), (Frame{3.0f, 4.0f}));
-   NodeRig three("SeparChannels", parameters({{"NB_CHANNELS", intObject(3)}}),
+   ToolboxRig three("SeparChannels", parameters({{"NB_CHANNELS", intObject(3)}}),
                  {{"INPUT", {floats({0, 1, 2, 3, 4, 5, 6})}}});
    EXPECT_EQ(three.node().getOutputNames(), (std::vector<std::string>{"CHANNEL1", "CHANNEL2", "CHANNEL3"}));
    EXPECT_EQ(three.frame(0, 2), (Frame{2.0f, 5.0f}));
    expectRefused(
        [] {
-          NodeRig rig("MergeChannels", ParameterSet(), {{"LEFT", {floats(Frame(3))}}, {"RIGHT", {floats(Frame(2))}}});
+          ToolboxRig rig("MergeChannels", ParameterSet(), {{"LEFT", {floats(Frame(3))}}, {"RIGHT", {floats(Frame(2))}}});
           rig.frame(0);
        },
        "Channels have different length");
    for (const char *type : {"MergeChannels", "SeparChannels"})
-      expectRefused([&] { NodeRig rig(type, parameters({{"NB_CHANNELS", intObject(0)}})); }, "NB_CHANNELS is 0");
+      expectRefused([&] { ToolboxRig rig(type, parameters({{"NB_CHANNELS", intObject(0)}})); }, "NB_CHANNELS is 0");
 }
 
 TEST(Channels, SeparatingAMergeGivesBackEachChannel) {
    const int channels = 4, n = 6;
-   NodeRig::Inputs inputs;
+   ToolboxRig::Inputs inputs;
    std::vector<Frame> sent;
    for (int c = 0; c < channels; ++c) {
       sent.push_back(noise(n, 1.0f, 30 + c));
       inputs.push_back({"CHANNEL" + std::to_string(c + 1), {floats(sent.back())}});
    }
-   NodeRig merge("MergeChannels", parameters({{"NB_CHANNELS", intObject(channels)}}), inputs);
-   NodeRig split("SeparChannels", parameters({{"NB_CHANNELS", intObject(channels)}}), {{"INPUT", {merge.out(0)}}});
+   ToolboxRig merge("MergeChannels", parameters({{"NB_CHANNELS", intObject(channels)}}), inputs);
+   ToolboxRig split("SeparChannels", parameters({{"NB_CHANNELS", intObject(channels)}}), {{"INPUT", {merge.out(0)}}});
    for (int c = 0; c < channels; ++c) EXPECT_EQ(split.frame(0, c), sent[c]) << c;
 }

@@ -38,7 +38,7 @@ TEST(ElementWiseNodes, EqualTheKernels) {
    const struct {
       const char *type;
       ParameterSet params;
-      NodeRig::Inputs extra;  // inputs besides INPUT
+      ToolboxRig::Inputs extra;  // inputs besides INPUT
       Rule rule;
    } cases[] = {
        {"Log", {}, {}, [](auto in, auto out) { dsp::logFrame(in, out, false); }},
@@ -60,11 +60,11 @@ TEST(ElementWiseNodes, EqualTheKernels) {
       Frame expected(x.size());
       c.rule(x, expected);
       auto rigOn = [&](const Frame &input) {
-         NodeRig::Inputs inputs{{"INPUT", {floats(input)}}};
+         ToolboxRig::Inputs inputs{{"INPUT", {floats(input)}}};
          inputs.insert(inputs.end(), c.extra.begin(), c.extra.end());
-         return NodeRig(c.type, c.params, inputs);
+         return ToolboxRig(c.type, c.params, inputs);
       };
-      NodeRig rig = rigOn(x);
+      ToolboxRig rig = rigOn(x);
       poisonPool(x.size());
       EXPECT_EQ(bitsOf(rig.frame(0)), bitsOf(expected));
       EXPECT_TRUE(rigOn({}).frame(0).empty());
@@ -76,9 +76,9 @@ TEST(MeasureNodes, EqualTheKernels) {
    const Frame y{1.0f, 2.0f, -3.0f, 0.5f, 4.0f, -1.0f};
    EXPECT_EQ(applied("Amplitude", {}, floats(x)), Frame{dsp::amplitude(x)});
    EXPECT_EQ(applied("Entropy", {}, floats(x)), Frame{dsp::entropy(x)});
-   EXPECT_EQ(scalarOf(NodeRig("RMS", {}, {{"INPUT", {floats(x)}}}).out(0)), dsp::meanSquare(x));
-   EXPECT_EQ(scalarOf(NodeRig("ZCrossing", {}, {{"INPUT", {floats(x)}}}).out(0)), dsp::zeroCrossings(x));
-   EXPECT_EQ(scalarOf(NodeRig("Dist", {}, {{"INPUT1", {floats(x)}}, {"INPUT2", {floats(y)}}}).out(0)),
+   EXPECT_EQ(scalarOf(ToolboxRig("RMS", {}, {{"INPUT", {floats(x)}}}).out(0)), dsp::meanSquare(x));
+   EXPECT_EQ(scalarOf(ToolboxRig("ZCrossing", {}, {{"INPUT", {floats(x)}}}).out(0)), dsp::zeroCrossings(x));
+   EXPECT_EQ(scalarOf(ToolboxRig("Dist", {}, {{"INPUT1", {floats(x)}}, {"INPUT2", {floats(y)}}}).out(0)),
              dsp::cosineSimilarity(x, y));
 
    auto argMax = [](int start, int end, const Frame &frame) {
@@ -91,14 +91,14 @@ TEST(MeasureNodes, EqualTheKernels) {
 }
 
 TEST(MeasureNodes, Refusals) {
-   expectRefused([] { NodeRig("Dist", {}, {{"INPUT1", {floats({1, 2})}}, {"INPUT2", {floats({1, 2, 3})}}}).out(0); },
+   expectRefused([] { ToolboxRig("Dist", {}, {{"INPUT1", {floats({1, 2})}}, {"INPUT2", {floats({1, 2, 3})}}}).out(0); },
                  "Vector size don't match");
    auto argMax = [](int start, int end, const Frame &frame) {
       return applied("ArgMax", parameters({{"START", intObject(start)}, {"END", intObject(end)}}), floats(frame));
    };
    expectRefused([&] { argMax(1, 5, {9, 2, 7, 7, 1}); }, "END lies past the end of the frame");
    expectRefused([&] { argMax(-1, 2, {9, 2, 7, 7, 1}); }, "START must not be negative");
-   expectRefused([] { NodeRig("CGain", {}, {{"INPUT", {floats({1, 2})}}, {"GAIN", {floats({})}}}).out(0); },
+   expectRefused([] { ToolboxRig("CGain", {}, {{"INPUT", {floats({1, 2})}}, {"GAIN", {floats({})}}}).out(0); },
                  "GAIN is an empty frame");
 }
 
@@ -111,7 +111,7 @@ TEST(SelectionNodes, CutJoinAndOneHot) {
    EXPECT_TRUE(select(3, 2, {10, 11, 12}).empty());
 
    auto concatenate = [](const Frame &a, const Frame &b) {
-      return NodeRig("Concatenate", {}, {{"INPUT1", {floats(a)}}, {"INPUT2", {floats(b)}}}).frame(0);
+      return ToolboxRig("Concatenate", {}, {{"INPUT1", {floats(a)}}, {"INPUT2", {floats(b)}}}).frame(0);
    };
    EXPECT_EQ(concatenate({}, {1, 2}), (Frame{1, 2}));
    EXPECT_EQ(concatenate({1}, {2, 3}), (Frame{1, 2, 3}));
@@ -121,7 +121,7 @@ TEST(SelectionNodes, CutJoinAndOneHot) {
    EXPECT_EQ(applied("Index2Vector", four, floats({-0.5f, 3.0f})), (Frame{1, 0, 0, 0}));
    EXPECT_EQ(applied("HistoVect", parameters({{"LENGTH", intObject(3)}}), intObject(1)), (Frame{0, 1, 0}));
 
-   NodeRig offsets("OffsetMatrix", parameters({{"COLUMNS", intObject(3)}, {"ROWS", intObject(2)}}),
+   ToolboxRig offsets("OffsetMatrix", parameters({{"COLUMNS", intObject(3)}, {"ROWS", intObject(2)}}),
                    {{"INPUT", {floats({1, 2, 3, 4})}}});
    ObjectRef m = offsets.out(0);
    const Matrix<float> &matrix = object_cast<Matrix<float>>(m);
@@ -153,7 +153,7 @@ TEST(SelectionNodes, Refusals) {
                  "Index out of range");
 
    auto offsets = [](int columns, int rows) {
-      return NodeRig("OffsetMatrix", parameters({{"COLUMNS", intObject(columns)}, {"ROWS", intObject(rows)}}),
+      return ToolboxRig("OffsetMatrix", parameters({{"COLUMNS", intObject(columns)}, {"ROWS", intObject(rows)}}),
                      {{"INPUT", {floats({1, 2, 3})}}});
    };
    expectRefused([&] { offsets(3, -2); }, "ROWS is -2");

@@ -27,7 +27,7 @@ ParameterSet dtmfParameters(int length) {
 
 ObjectRef labelText(const std::string &text) { return ObjectRef(new IStream(new std::istringstream(text), true)); }
 
-std::string labelOf(NodeRig &rig, int count) { return object_cast<String>(rig.out(count)); }
+std::string labelOf(ToolboxRig &rig, int count) { return object_cast<String>(rig.out(count)); }
 
 }  // namespace
 
@@ -42,7 +42,7 @@ TEST(DTMF, MatchesNumpySinesAcrossFrames) {
       input.push_back(key({row, column}));
    }
    const std::vector<double> want = pythonReference("dtmf", {"100", "8000", "0.5", keyText}, {});
-   NodeRig rig("DTMF", dtmfParameters(100), {{"INPUT", input}});
+   ToolboxRig rig("DTMF", dtmfParameters(100), {{"INPUT", input}});
    const std::vector<float> got = rig.joined(static_cast<int>(keys.size()));
    ASSERT_EQ(got.size(), want.size());
    EXPECT_EQ(got[0], 0.0f);
@@ -58,7 +58,7 @@ TEST(DTMF, RefusesKeysOutsideTheTable) {
    for (const auto &[k, message] : cases) {
       expectRefused(
           [&] {
-             NodeRig rig("DTMF", dtmfParameters(16), {{"INPUT", {k}}});
+             ToolboxRig rig("DTMF", dtmfParameters(16), {{"INPUT", {k}}});
              rig.out(0);
           },
           message);
@@ -78,7 +78,7 @@ TEST(Noise, DrawsUniformAndGaussianSamples) {
         0.8660254f},
    };
    for (const auto &c : cases) {
-      NodeRig rig("Noise", c.params);
+      ToolboxRig rig("Noise", c.params);
       const std::vector<float> x = rig.joined(5);
       const double mean = std::accumulate(x.begin(), x.end(), 0.0) / x.size();
       double square = 0.0;
@@ -97,13 +97,13 @@ TEST(Noise, DrawsUniformAndGaussianSamples) {
 // unknown name (the comparison is exact).
 TEST(Noise, RefusesUnknownTypesWhenBuilt) {
    for (const char *type : {"TRIANGLE", "uniform", "GAUSSIAN", ""}) {
-      expectRefused([&] { NodeRig rig("Noise", parameters({{"LENGTH", intObject(8)}, {"TYPE", textObject(type)}})); },
+      expectRefused([&] { ToolboxRig rig("Noise", parameters({{"LENGTH", intObject(8)}, {"TYPE", textObject(type)}})); },
                     "Unknown function type");
    }
 }
 
 TEST(FrameLabel, GivesEachFrameTheLabelOfItsSegment) {
-   NodeRig rig("FrameLabel", parameters({{"FRAME_ADVANCE", intObject(160)}}),
+   ToolboxRig rig("FrameLabel", parameters({{"FRAME_ADVANCE", intObject(160)}}),
                {{"INPUT", {labelText("0 199 a\n200 999 b\n1000 1300 c\n")}}});
    EXPECT_EQ(labelOf(rig, 0), "a");
    EXPECT_EQ(labelOf(rig, 1), "a");
@@ -117,7 +117,7 @@ TEST(FrameLabel, RefusesRecordsThatDoNotFollowEachOther) {
    for (const char *text : {"0 99 a\n101 200 b\n", "0 99 a\n90 200 b\n", "0 99 a\n100", "0 99 a\n", "x y z"}) {
       expectRefused(
           [&] {
-             NodeRig rig("FrameLabel", parameters({{"FRAME_ADVANCE", intObject(100)}}),
+             ToolboxRig rig("FrameLabel", parameters({{"FRAME_ADVANCE", intObject(100)}}),
                          {{"INPUT", {labelText(text)}}});
              rig.out(1);
           },

@@ -64,7 +64,7 @@ TEST(CovarianceAccum, UpdatesTheSameMatrixObject) {
    for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j) (*m)(i, j) = 0.0f;
    const ObjectRef matrix(m);
-   NodeRig rig("CovarianceAccum", ParameterSet(),
+   ToolboxRig rig("CovarianceAccum", ParameterSet(),
                {{"INPUT", {floats({1.0f, 2.0f}), floats({1.0f, 0.0f})}}, {"MATRIX", {matrix}}});
    EXPECT_EQ(rig.out(0).get(), matrix.get());
    EXPECT_EQ((std::vector<float>{(*m)(0, 0), (*m)(0, 1), (*m)(1, 0), (*m)(1, 1)}), (Frame{1, 2, 2, 4}));
@@ -72,7 +72,7 @@ TEST(CovarianceAccum, UpdatesTheSameMatrixObject) {
    EXPECT_EQ((std::vector<float>{(*m)(0, 0), (*m)(0, 1), (*m)(1, 0), (*m)(1, 1)}), (Frame{2, 2, 2, 4}));
    expectRefused(
        [] {
-          NodeRig wrong("CovarianceAccum", ParameterSet(),
+          ToolboxRig wrong("CovarianceAccum", ParameterSet(),
                         {{"INPUT", {floats({1, 2, 3})}}, {"MATRIX", {ObjectRef(new Matrix<float>(2, 2))}}});
           wrong.out(0);
        },
@@ -83,11 +83,11 @@ TEST(StopRecord, HangoverAndReset) {
    const std::vector<bool> active{false, false, true, false, false, false, true};
    std::vector<ObjectRef> flags;
    for (bool v : active) flags.push_back(boolObject(v));
-   NodeRig rig("StopRecord", parameters({{"TIMEOUT", intObject(3)}, {"START", intObject(1)}}), {{"INPUT", flags}});
+   ToolboxRig rig("StopRecord", parameters({{"TIMEOUT", intObject(3)}, {"START", intObject(1)}}), {{"INPUT", flags}});
    const std::vector<bool> want{true, true, true, true, true, false, false};
    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(dereference_cast<bool>(rig.out(int(k))), want[k]) << k;
    rig.node().reset();
    EXPECT_TRUE(dereference_cast<bool>(rig.out(0)));
-   NodeRig at0("StopRecord", parameters({{"TIMEOUT", intObject(0)}}), {{"INPUT", {boolObject(true)}}});
+   ToolboxRig at0("StopRecord", parameters({{"TIMEOUT", intObject(0)}}), {{"INPUT", {boolObject(true)}}});
    EXPECT_FALSE(dereference_cast<bool>(at0.out(0)));
 }

@@ -54,7 +54,7 @@ TEST(CMS, MatchesTheWeightedWindowMean) {
          firstValues.insert(firstValues.end(), stream.begin() + f * 8, stream.begin() + f * 8 + kLength);
       const std::vector<double> want =
           pythonReference("cms", {std::to_string(kLength), std::to_string(ahead), std::to_string(back)}, firstValues);
-      NodeRig rig("CMS", cmsParameters(kLength, back, ahead), {{"INPUT", framed(stream, 8)}});
+      ToolboxRig rig("CMS", cmsParameters(kLength, back, ahead), {{"INPUT", framed(stream, 8)}});
       SCOPED_TRACE("LOOKBACK " + std::to_string(back) + " LOOKAHEAD " + std::to_string(ahead));
       // The start-up frames enter with one weight, and the sum is kept by
       // removals, so it strays from the ideal weighting by about 1e-5 of the
@@ -65,42 +65,42 @@ TEST(CMS, MatchesTheWeightedWindowMean) {
 
 TEST(CMS, ShortWindowsOnSmallStreams) {
    // The window is the current and the next frame.
-   NodeRig ramp("CMS", cmsParameters(1, 1, 1), {{"INPUT", scalarFrames({0, 1, 2, 3, 4, 5, 6, 7})}});
+   ToolboxRig ramp("CMS", cmsParameters(1, 1, 1), {{"INPUT", scalarFrames({0, 1, 2, 3, 4, 5, 6, 7})}});
    for (int c = 0; c < 7; ++c) EXPECT_NEAR(ramp.frame(c)[0], -0.5f, 1e-4) << c;
-   NodeRig constant("CMS", cmsParameters(1, 1, 1), {{"INPUT", scalarFrames({1})}});
+   ToolboxRig constant("CMS", cmsParameters(1, 1, 1), {{"INPUT", scalarFrames({1})}});
    for (int c = 0; c < 20; ++c) EXPECT_LT(std::abs(constant.frame(c)[0]), 1e-4f) << c;
 }
 
 TEST(CMS, RefillsItsWindowAfterReset) {
    const std::vector<ObjectRef> input = scalarFrames({3, 1, 4, 1, 5, 9, 2, 6});
-   NodeRig fresh("CMS", cmsParameters(1, 2, 2), {{"INPUT", input}});
-   NodeRig again("CMS", cmsParameters(1, 2, 2), {{"INPUT", input}});
+   ToolboxRig fresh("CMS", cmsParameters(1, 2, 2), {{"INPUT", input}});
+   ToolboxRig again("CMS", cmsParameters(1, 2, 2), {{"INPUT", input}});
    for (int c = 0; c < 5; ++c) again.frame(c);
    again.node().reset();
    for (int c = 0; c < 6; ++c) EXPECT_EQ(again.frame(c), fresh.frame(c)) << c;
 }
 
 TEST(CMS, RefusesAnEmptyWindowAndShortFrames) {
-   expectRefused([] { NodeRig rig("CMS", cmsParameters(2, 0, 0), {{"INPUT", {floats({1, 2})}}}); },
+   expectRefused([] { ToolboxRig rig("CMS", cmsParameters(2, 0, 0), {{"INPUT", {floats({1, 2})}}}); },
                  "LOOKAHEAD and LOOKBACK are both 0");
-   expectRefused([] { NodeRig rig("CMS", cmsParameters(2, -1, 3), {{"INPUT", {floats({1, 2})}}}); },
+   expectRefused([] { ToolboxRig rig("CMS", cmsParameters(2, -1, 3), {{"INPUT", {floats({1, 2})}}}); },
                  "LOOKBACK out of range");
    expectRefused(
        [] {
-          NodeRig rig("CMS", cmsParameters(4, 1, 1), {{"INPUT", {floats({1, 2})}}});
+          ToolboxRig rig("CMS", cmsParameters(4, 1, 1), {{"INPUT", {floats({1, 2})}}});
           rig.out(0);
        },
        "Input frame shorter than LENGTH");
 }
 
 TEST(GCMS, SubtractsTheMeanOfAllFramesSoFar) {
-   NodeRig small("GCMS", parameters({{"LENGTH", intObject(1)}}), {{"INPUT", scalarFrames({1, 3, 8})}});
+   ToolboxRig small("GCMS", parameters({{"LENGTH", intObject(1)}}), {{"INPUT", scalarFrames({1, 3, 8})}});
    EXPECT_EQ(small.joined(3), (std::vector<float>{0, 1, 4}));
 
    const std::vector<float> stream = noise(kLength * kFrames, 2.0f, 32);
    const std::vector<double> want =
        pythonReference("gcms", {std::to_string(kLength), joined(std::vector<int>(kFrames, 1))}, stream);
-   NodeRig rig("GCMS", parameters({{"LENGTH", intObject(kLength)}}), {{"INPUT", framed(stream, kLength)}});
+   ToolboxRig rig("GCMS", parameters({{"LENGTH", intObject(kLength)}}), {{"INPUT", framed(stream, kLength)}});
    expectNear(rig.joined(kFrames), want, 1e-5);
 }
 
@@ -112,7 +112,7 @@ TEST(GCMS2, OnlySpeechFramesMoveTheMean) {
    for (int c = 0; c < kFrames; ++c) mixed[c] = (c / 3) % 2;
    for (const std::vector<int> &mask : {std::vector<int>(kFrames, 1), std::vector<int>(kFrames, 0), mixed}) {
       const std::vector<double> want = pythonReference("gcms", {std::to_string(kLength), joined(mask)}, stream);
-      NodeRig rig("GCMS2", parameters({{"LENGTH", intObject(kLength)}}),
+      ToolboxRig rig("GCMS2", parameters({{"LENGTH", intObject(kLength)}}),
                   {{"INPUT", framed(stream, kLength)}, {"IS_SPEECH", flags(mask)}});
       SCOPED_TRACE(joined(mask));
       expectNear(rig.joined(kFrames), want, 1e-5);
@@ -120,7 +120,7 @@ TEST(GCMS2, OnlySpeechFramesMoveTheMean) {
 }
 
 TEST(GCMS2, ClearsItsMeanOnReset) {
-   NodeRig rig("GCMS2", parameters({{"LENGTH", intObject(1)}}),
+   ToolboxRig rig("GCMS2", parameters({{"LENGTH", intObject(1)}}),
                {{"INPUT", scalarFrames({2, 6, 10})}, {"IS_SPEECH", flags({1})}});
    EXPECT_EQ(rig.joined(2), (std::vector<float>{0, 2}));
    rig.node().reset();

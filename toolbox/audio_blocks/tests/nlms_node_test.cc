@@ -48,21 +48,21 @@ float largestError(const std::vector<float> &got, const std::vector<float> &want
 TEST(NLMS, IdentifiesAKnownFirFromWhiteNoise) {
    const int frames = 80;
    const Identification id = identification(frames, 41);
-   NodeRig rig("NLMS", nlmsParameters(4, 0.05f, 0.01f, 1.0f),
+   ToolboxRig rig("NLMS", nlmsParameters(4, 0.05f, 0.01f, 1.0f),
                {{"INPUT", framed(id.input, kFrame)}, {"REF", framed(id.ref, kFrame)}});
    const std::vector<float> out = rig.joined(frames);
    EXPECT_EQ(out[0], 0.0f);
    EXPECT_GT(std::abs(out[1]), 0.0f);  // adapted after the first sample already
    EXPECT_LT(largestError(out, id.ref, out.size() - kFrame), 1e-3f);
 
-   NodeRig tooShort("NLMS", nlmsParameters(2, 0.05f, 0.01f, 1.0f),
+   ToolboxRig tooShort("NLMS", nlmsParameters(2, 0.05f, 0.01f, 1.0f),
                     {{"INPUT", framed(id.input, kFrame)}, {"REF", framed(id.ref, kFrame)}});
    EXPECT_GT(largestError(tooShort.joined(frames), id.ref, out.size() - kFrame), 0.05f);
 }
 
 TEST(NLMS, ResetStartsAgainFromZeroWeights) {
    const Identification id = identification(4, 42);
-   NodeRig rig("NLMS", nlmsParameters(4, 0.05f, 0.01f, 1.0f),
+   ToolboxRig rig("NLMS", nlmsParameters(4, 0.05f, 0.01f, 1.0f),
                {{"INPUT", framed(id.input, kFrame)}, {"REF", framed(id.ref, kFrame)}});
    const std::vector<float> first = rig.joined(3);
    rig.node().reset();
@@ -76,7 +76,7 @@ TEST(NLMS, RecoversFromALongSilence) {
    const Identification id = identification(frames, 43);
    std::vector<float> input = id.input;
    std::fill(input.begin(), input.begin() + silent * kFrame, 0.0f);
-   NodeRig rig("NLMS", nlmsParameters(4, 0.05f, 0.5f, 1.0f),
+   ToolboxRig rig("NLMS", nlmsParameters(4, 0.05f, 0.5f, 1.0f),
                {{"INPUT", framed(input, kFrame)}, {"REF", framed(id.ref, kFrame)}});
    const std::vector<float> out = rig.joined(frames);
    for (int i = 0; i < silent * kFrame; ++i) ASSERT_EQ(out[i], 0.0f) << i;
@@ -99,7 +99,7 @@ TEST(NLMS, RefusesFramesItCannotFilter) {
    for (const auto &c : cases) {
       expectRefused(
           [&] {
-             NodeRig rig("NLMS", nlmsParameters(c.taps, 0.1f, 0.1f, 1.0f), {{"INPUT", c.input}, {"REF", c.ref}});
+             ToolboxRig rig("NLMS", nlmsParameters(c.taps, 0.1f, 0.1f, 1.0f), {{"INPUT", c.input}, {"REF", c.ref}});
              rig.joined(static_cast<int>(c.input.size()));
           },
           c.message);

@@ -26,7 +26,7 @@ void expectNear(const std::vector<float> &got, const std::vector<double> &want, 
 TEST(LPC, AgreesWithToeplitzSolutionsFrameByFrame) {
    const int n = 64, length = 11, frames = 6;
    const std::vector<float> stream = noise(n * frames, 1.0f, 7);
-   NodeRig rig("LPC", parameters({{"OUTPUTLENGTH", intObject(length)}}), {{"INPUT", framed(stream, n)}});
+   ToolboxRig rig("LPC", parameters({{"OUTPUTLENGTH", intObject(length)}}), {{"INPUT", framed(stream, n)}});
    const std::vector<double> want = pythonReference("lpc", {std::to_string(n), std::to_string(length)}, stream);
    expectNear(rig.joined(frames), want, 2e-4, "LPC");
 }
@@ -67,7 +67,7 @@ TEST(PS2LPC, EdgeCasesAndRefusals) {
    // An order past the 2N lags the spectrum gives is refused when built.
    expectRefused(
        [] {
-          NodeRig rig("PS2LPC", parameters({{"INPUTLENGTH", intObject(4)}, {"OUTPUTLENGTH", intObject(9)}}));
+          ToolboxRig rig("PS2LPC", parameters({{"INPUTLENGTH", intObject(4)}, {"OUTPUTLENGTH", intObject(9)}}));
        },
        "OUTPUTLENGTH exceeds twice INPUTLENGTH");
 }
@@ -81,7 +81,7 @@ TEST(LPC2PS, ModelSpectra) {
 }
 
 TEST(BWExpan, ScalesByPowersAcrossGrowingFrames) {
-   NodeRig rig("BWExpan", parameters({{"GAMMA", floatObject(0.5f)}}),
+   ToolboxRig rig("BWExpan", parameters({{"GAMMA", floatObject(0.5f)}}),
                {{"INPUT", {floats({2.0f, 2.0f}), floats({1.0f, 1.0f, 1.0f, 1.0f}), floats({3.0f})}}});
    EXPECT_EQ(rig.frame(0), (Frame{2.0f, 1.0f}));
    EXPECT_EQ(rig.frame(1), (Frame{1.0f, 0.5f, 0.25f, 0.125f}));
@@ -91,7 +91,7 @@ TEST(BWExpan, ScalesByPowersAcrossGrowingFrames) {
 TEST(Autocor, ContinuesIntoThePreviousFrame) {
    const int n = 16, frames = 4, first = 2, last = 9;
    const std::vector<float> stream = noise(n * frames, 1.0f, 11);
-   NodeRig rig("Autocor",
+   ToolboxRig rig("Autocor",
                parameters({{"START", intObject(first)}, {"END", intObject(last)}, {"CONTINUOUS", boolObject(true)}}),
                {{"INPUT", framed(stream, n)}});
    for (int k = 0; k < frames; ++k) {
@@ -118,13 +118,13 @@ TEST(Autocor, NormalisedEnergyAndRefusedReach) {
        parameters({{"START", intObject(0)}, {"END", intObject(4)}, {"CONTINUOUS", boolObject(true)}});
    expectRefused(
        [&] {
-          NodeRig rig("Autocor", continuous, {{"INPUT", {floats(Frame(3, 1.0f)), floats(Frame(3, 1.0f))}}});
+          ToolboxRig rig("Autocor", continuous, {{"INPUT", {floats(Frame(3, 1.0f)), floats(Frame(3, 1.0f))}}});
           rig.frame(1);
        },
        "Lags reach past the previous frame");
    expectRefused(
        [&] {
-          NodeRig rig("Autocor", continuous, {{"INPUT", {floats(Frame(2, 1.0f)), floats(Frame(8, 1.0f))}}});
+          ToolboxRig rig("Autocor", continuous, {{"INPUT", {floats(Frame(2, 1.0f)), floats(Frame(8, 1.0f))}}});
           rig.frame(1);
        },
        "Lags reach past the previous frame");
@@ -134,7 +134,7 @@ TEST(LTP, FindsThePeriodOfAnImpulseTrain) {
    const int period = 20, n = 80;
    Frame train(n, 0.0f);
    for (int t = 0; t < n; t += period) train[t] = 1.0f;
-   NodeRig rig("LTP", parameters({{"START", intObject(8)}, {"END", intObject(60)}}), {{"INPUT", {floats(train)}}});
+   ToolboxRig rig("LTP", parameters({{"START", intObject(8)}, {"END", intObject(60)}}), {{"INPUT", {floats(train)}}});
    for (int k = 1; k < 3; ++k) EXPECT_EQ(rig.frame(k), (Frame{4.0f / (1e-8f + 4.0f), float(period)})) << k;
 }
 
@@ -145,7 +145,7 @@ TEST(LTP, SilenceGrowthAndRefusals) {
    for (int t = 0; t < 64; ++t) growing[t] = std::pow(1.05f, float(t));
    EXPECT_EQ(applied("LTP", params, floats(growing))[0], 1.2f);
    expectRefused([&] { applied("LTP", params, floats(Frame(20, 1.0f))); }, "END 30 lies past the frame of 20");
-   expectRefused([] { NodeRig rig("LTP", parameters({{"START", intObject(4)}, {"END", intObject(30)}})); },
+   expectRefused([] { ToolboxRig rig("LTP", parameters({{"START", intObject(4)}, {"END", intObject(30)}})); },
                  "LTP needs 8 <= START <= END");
 }
 
@@ -159,7 +159,7 @@ TEST(LongTermFilters, ErrorFilterMatchesTheStreamAndSynthesisUndoesIt) {
       lags.push_back((k * 17 + 3) % (n + 1));
       filter.push_back(floats({gains[k], float(lags[k]) + 0.3f}));
    }
-   NodeRig error("LTF", ParameterSet(), {{"INPUT", framed(stream, n)}, {"FILTER", filter}});
+   ToolboxRig error("LTF", ParameterSet(), {{"INPUT", framed(stream, n)}, {"FILTER", filter}});
    const std::vector<float> e = error.joined(frames);
    ASSERT_EQ(e.size(), stream.size());
    for (int t = 0; t < n * frames; ++t) {
@@ -167,7 +167,7 @@ TEST(LongTermFilters, ErrorFilterMatchesTheStreamAndSynthesisUndoesIt) {
       const float past = t - lags[k] >= 0 ? stream[t - lags[k]] : 0.0f;
       EXPECT_NEAR(e[t], stream[t] - gains[k] * past, 1e-6) << t;
    }
-   NodeRig synthesis("ILTF", ParameterSet(), {{"INPUT", framed(e, n)}, {"FILTER", filter}});
+   ToolboxRig synthesis("ILTF", ParameterSet(), {{"INPUT", framed(e, n)}, {"FILTER", filter}});
    const std::vector<float> back = synthesis.joined(frames);
    for (int t = 0; t < n * frames; ++t) EXPECT_NEAR(back[t], stream[t], 1e-5) << t;
 }
@@ -176,7 +176,7 @@ TEST(LongTermFilters, RefuseLagsOutsideTheFrame) {
    for (const char *type : {"LTF", "ILTF"}) {
       for (const Frame &filter : {Frame{0.5f, 9.0f}, Frame{0.5f, -1.0f}, Frame{0.5f}, Frame{0.5f, 1e30f}}) {
          const std::string text = thrownText([&] {
-            NodeRig rig(type, ParameterSet(), {{"INPUT", {floats(Frame(8, 1.0f))}}, {"FILTER", {floats(filter)}}});
+            ToolboxRig rig(type, ParameterSet(), {{"INPUT", {floats(Frame(8, 1.0f))}}, {"FILTER", {floats(filter)}}});
             rig.frame(0);
          });
          EXPECT_NE(text.find("Node node: "), std::string::npos) << type << ": " << text;
@@ -186,15 +186,15 @@ TEST(LongTermFilters, RefuseLagsOutsideTheFrame) {
 
 TEST(LPFilter, IsTheHammingWindowedSincOfFirwin) {
    for (const auto &[length, theta] : {std::pair{11, 0.3f}, std::pair{31, 0.5f}}) {
-      NodeRig rig("LPFilter", parameters({{"LENGTH", intObject(length)}, {"THETA", floatObject(theta)}}));
+      ToolboxRig rig("LPFilter", parameters({{"LENGTH", intObject(length)}, {"THETA", floatObject(theta)}}));
       const std::vector<double> want = pythonReference("firwin", {std::to_string(length), std::to_string(theta)}, {});
       expectNear(rig.frame(0), want, 1e-6, "LENGTH " + std::to_string(length));
       EXPECT_EQ(rig.out(0).get(), rig.out(7).get());
    }
    // At the full band the sinc vanishes everywhere but at the centre.
-   NodeRig full("LPFilter", parameters({{"LENGTH", intObject(5)}, {"THETA", floatObject(1.0f)}}));
+   ToolboxRig full("LPFilter", parameters({{"LENGTH", intObject(5)}, {"THETA", floatObject(1.0f)}}));
    expectNear(full.frame(0), {0.0, 0.0, 1.0, 0.0, 0.0}, 1e-7, "full band");
-   NodeRig high("LPFilter", parameters({{"LENGTH", intObject(11)}, {"THETA", floatObject(0.3f)}, {"HP", boolObject(true)}}));
+   ToolboxRig high("LPFilter", parameters({{"LENGTH", intObject(11)}, {"THETA", floatObject(0.3f)}, {"HP", boolObject(true)}}));
    const Frame h = high.frame(0);
    double sum = 0.0;
    for (float v : h) sum += v;

@@ -52,7 +52,7 @@ TEST(SpectrumNodes, EqualTheKernels) {
 
       std::vector<std::complex<float>> bins((n + 1) / 2);
       dsp::complexSpectrum(x, bins);
-      NodeRig rfftRig("RFFT", none(), {{"INPUT", {floats(x)}}});
+      ToolboxRig rfftRig("RFFT", none(), {{"INPUT", {floats(x)}}});
       EXPECT_EQ(complexesOf(rfftRig.out(0)), bins);
 
       std::vector<float> inverse(2 * bins.size());
@@ -79,7 +79,7 @@ TEST(SpectrumNodes, KnownFrames) {
    const std::vector<float> wanted{6, 6, 14, 14};
    for (std::size_t i = 0; i < wanted.size(); ++i) EXPECT_NEAR(back[i], wanted[i], 1e-4f);
 
-   NodeRig conj("Conj", none(), {{"INPUT", {complexes({{1, 2}, {3, -4}})}}});
+   ToolboxRig conj("Conj", none(), {{"INPUT", {complexes({{1, 2}, {3, -4}})}}});
    EXPECT_EQ(complexesOf(conj.out(0)), (std::vector<std::complex<float>>{{1, -2}, {3, 4}}));
 }
 
@@ -125,7 +125,7 @@ TEST(WindowNode, Refusals) {
    expectRefused([] { applied("Window", parameters({{"LENGTH", intObject(5)}, {"WINDOW", textObject("hanning")}}),
                               floats({})); },
                  "Unknown window type");
-   expectRefused([] { NodeRig("Window", parameters({{"LENGTH", intObject(0)}, {"WINDOW", textObject("HANNING")}})); },
+   expectRefused([] { ToolboxRig("Window", parameters({{"LENGTH", intObject(0)}, {"WINDOW", textObject("HANNING")}})); },
                  "LENGTH is 0");
 }
 
@@ -142,7 +142,7 @@ TEST(MelNodes, EqualTheKernels) {
       dsp::MfccAnalyser analyser(400, coefficients, dsp::WindowType::Hamming, 16000, 100, 7000);
       std::vector<float> expected(coefficients);
       analyser.compute(frame, expected);
-      NodeRig rig("MFCC", mfccParameters(400, coefficients, 16000, 100, 7000), {{"INPUT", {floats(frame)}}});
+      ToolboxRig rig("MFCC", mfccParameters(400, coefficients, 16000, 100, 7000), {{"INPUT", {floats(frame)}}});
       poisonPool(coefficients);
       EXPECT_EQ(rig.frame(0), expected);
    }
@@ -168,7 +168,7 @@ TEST(MelNodes, Refusals) {
    }
    expectRefused([] { applied("MFCC", mfccParameters(256, 8, 8000, 0, 4000, "HALF_HANNING"), floats({})); },
                  "Unknown window type");
-   const std::string chained = thrownText([] { NodeRig("MFCC", melParameters(256, -1, 8000, 0, 4000)); });
+   const std::string chained = thrownText([] { ToolboxRig("MFCC", melParameters(256, -1, 8000, 0, 4000)); });
    EXPECT_NE(chained.find("OUTPUTLENGTH is -1"), std::string::npos) << chained;
    EXPECT_NE(chained.find("Exception caught in MFCC constructor"), std::string::npos) << chained;
 }

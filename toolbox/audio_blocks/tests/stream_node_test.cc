@@ -53,7 +53,7 @@ struct Framed {
    std::vector<bool> read;
 };
 
-Framed frameAll(NodeRig &rig, int limit = 100000) {
+Framed frameAll(ToolboxRig &rig, int limit = 100000) {
    Framed out;
    for (int c = 0; c < limit; ++c) {
       out.frames.push_back(rig.frame(c, 0));
@@ -131,7 +131,7 @@ TEST(AudioStreamNode, DecodesAsSoxDoes) {
          FILE *file = kind == "FILE" ? std::fopen(encoded.c_str(), "rb") : nullptr;
          const int fd = kind == "fd" ? open(encoded.c_str(), O_RDONLY) : -1;
          const ObjectRef input = kind == "stream" ? fileStream(encoded) : kind == "fd" ? intObject(fd) : fileHandle(file);
-         NodeRig rig("AudioStream", streamParameters(c.encoding, length, advance, type), {{"INPUT", {input}}});
+         ToolboxRig rig("AudioStream", streamParameters(c.encoding, length, advance, type), {{"INPUT", {input}}});
          const Framed got = frameAll(rig);
          // Frame c holds samples c*advance onwards; a last partial block is not read.
          const std::size_t whole = (expected.size() - length) / advance + 1;
@@ -164,7 +164,7 @@ TEST(AudioStreamNode, FramesOverlapOrSkip) {
    };
    for (const auto &c : cases) {
       SCOPED_TRACE(testing::Message() << c.length << "/" << c.advance);
-      NodeRig rig("AudioStream", streamParameters("LIN8", c.length, c.advance), {{"INPUT", {byteStream(c.bytes)}}});
+      ToolboxRig rig("AudioStream", streamParameters("LIN8", c.length, c.advance), {{"INPUT", {byteStream(c.bytes)}}});
       const Framed got = frameAll(rig);
       std::vector<Frame> expected = c.frames;
       expected.emplace_back(c.length, 0.0f);
@@ -180,7 +180,7 @@ TEST(AudioStreamNode, FramesOverlapOrSkip) {
 TEST(AudioStreamNode, RewindsWhereTheStreamCan) {
    ParameterSet params = streamParameters("LIN8", 4, 4);
    params.add("REWIND", boolObject(true));
-   NodeRig rig("AudioStream", params, {{"INPUT", {byteStream(range(1, 6))}}});
+   ToolboxRig rig("AudioStream", params, {{"INPUT", {byteStream(range(1, 6))}}});
    for (int c = 0; c < 3; ++c) {
       EXPECT_EQ(rig.frame(c), (Frame{1, 2, 3, 4})) << c;
       EXPECT_TRUE(dereference_cast<bool>(rig.out(c, 1))) << c;
@@ -188,7 +188,7 @@ TEST(AudioStreamNode, RewindsWhereTheStreamCan) {
 
    TricklingPipe pipe(range(1, 6), 6);
    auto *unseekable = new fd_iostream(pipe.readEnd(), false);
-   NodeRig once("AudioStream", params, {{"INPUT", {inputStream(unseekable)}}});
+   ToolboxRig once("AudioStream", params, {{"INPUT", {inputStream(unseekable)}}});
    const Framed got = frameAll(once);
    EXPECT_EQ(got.frames, (std::vector<Frame>{{1, 2, 3, 4}, {0, 0, 0, 0}}));
 }
@@ -197,7 +197,7 @@ TEST(AudioStreamNode, RewindsWhereTheStreamCan) {
 TEST(AudioStreamNode, DescriptorReadsCompleteEachBlock) {
    const Bytes data = range(0, 255);
    TricklingPipe pipe(data, 7);
-   NodeRig rig("AudioStream", streamParameters("LIN8", 64, 64, "fd"), {{"INPUT", {intObject(pipe.readEnd())}}});
+   ToolboxRig rig("AudioStream", streamParameters("LIN8", 64, 64, "fd"), {{"INPUT", {intObject(pipe.readEnd())}}});
    const Framed got = frameAll(rig);
    ASSERT_EQ(got.frames.size(), 5u);
    for (std::size_t f = 0; f < 4; ++f) {
@@ -211,16 +211,16 @@ TEST(AudioStreamNode, Refusals) {
    const ObjectRef bytes = byteStream(range(1, 9));
    for (const auto &[length, advance, message] : {std::tuple{0, 1, "LENGTH is 0"}, std::tuple{-4, 1, "LENGTH is -4"},
                                                   std::tuple{4, 0, "ADVANCE is 0"}, std::tuple{4, -2, "ADVANCE is -2"}})
-      expectRefused([&] { NodeRig rig("AudioStream", streamParameters("LIN8", length, advance)); }, message);
+      expectRefused([&] { ToolboxRig rig("AudioStream", streamParameters("LIN8", length, advance)); }, message);
    ParameterSet outputLength = streamParameters("LIN8", 4, 4);
    outputLength.add("OUTPUTLENGTH", intObject(0));
-   expectRefused([&] { NodeRig rig("AudioStream", outputLength); }, "OUTPUTLENGTH is 0");
+   expectRefused([&] { ToolboxRig rig("AudioStream", outputLength); }, "OUTPUTLENGTH is 0");
 
-   const std::string invalid = thrownText([] { NodeRig rig("AudioStream", streamParameters("lin16", 4, 4)); });
+   const std::string invalid = thrownText([] { ToolboxRig rig("AudioStream", streamParameters("lin16", 4, 4)); });
    EXPECT_NE(invalid.find("Invalid encoding: lin16"), std::string::npos) << invalid;
 
    auto sphere = [](const Bytes &file) {
-      NodeRig rig("AudioStream", streamParameters("SPHERE", 4, 4), {{"INPUT", {byteStream(file)}}});
+      ToolboxRig rig("AudioStream", streamParameters("SPHERE", 4, 4), {{"INPUT", {byteStream(file)}}});
       rig.out(0);
    };
    expectRefused([&] { sphere({}); }, "Looks like an empty file");
@@ -233,7 +233,7 @@ TEST(AudioStreamNode, Refusals) {
    const int writeOnly = open("/dev/null", O_WRONLY);
    expectRefused(
        [&] {
-          NodeRig rig("AudioStream", streamParameters("LIN8", 4, 4, "fd"), {{"INPUT", {intObject(writeOnly)}}});
+          ToolboxRig rig("AudioStream", streamParameters("LIN8", 4, 4, "fd"), {{"INPUT", {intObject(writeOnly)}}});
           rig.out(0);
        },
        "Cannot read the audio stream: Bad file descriptor");
@@ -249,7 +249,7 @@ std::string written(const ParameterSet &params, const std::vector<Frame> &frames
    auto *text = new std::ostringstream;
    std::vector<ObjectRef> objects;
    for (const Frame &f : frames) objects.push_back(floats(f));
-   NodeRig rig("WriteAudio", params, {{"DEVICE", {outputStream(text)}}, {"OBJECT", objects}});
+   ToolboxRig rig("WriteAudio", params, {{"DEVICE", {outputStream(text)}}, {"OBJECT", objects}});
    for (std::size_t c = 0; c < frames.size(); ++c) EXPECT_EQ(rig.frame(static_cast<int>(c)), frames[c]);
    return text->str();
 }
@@ -270,7 +270,7 @@ TEST(WriteAudioNode, RoundTripIsByteIdentical) {
    TempDir tmp;
    runCommand("sox -r 16000 -n -r 16000 -c 1 -t s16 " + tmp / "in.raw" + " synth 16000s sine 300-5000 vol 0.9");
    Network net("MAIN", ParameterSet());
-   audioToolboxTypes();
+   toolboxTypes();
    net.addNode(new FrameSource("in", {fileStream(tmp / "in.raw")}));
    net.addNode(new FrameSource("out", {outputStream(new std::ofstream(tmp / "out.raw", std::ios::binary))}));
    net.addNode("AudioStream", "read", streamParameters("LIN16", 160, 160));
@@ -319,7 +319,7 @@ TEST(WriteAudioNode, Refusals) {
    const ObjectRef device(new OStream(new fd_iostream(full, true), true));
    expectRefused(
        [&] {
-          NodeRig rig("WriteAudio", sampleSize(16), {{"DEVICE", {device}}, {"OBJECT", {floats({1, 2})}}});
+          ToolboxRig rig("WriteAudio", sampleSize(16), {{"DEVICE", {device}}, {"OBJECT", {floats({1, 2})}}});
           rig.out(0);
        },
        "Cannot write to the output stream");
@@ -330,7 +330,7 @@ TEST(FDSaveFrameNode, WritesSixteenBitSamples) {
    const int fd = open((tmp / "out.raw").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
    ASSERT_GE(fd, 0);
    const Frame first{0.5f, 1.5f, -2.5f, 40000.0f}, second{7.0f, -7.0f};
-   NodeRig rig("FDSaveFrame", parameters({{"LEAD_IN", intObject(1)}}),
+   ToolboxRig rig("FDSaveFrame", parameters({{"LEAD_IN", intObject(1)}}),
                {{"FD", {intObject(fd)}}, {"OBJECT", {floats(first), floats(second)}}});
    EXPECT_EQ(rig.frame(1), second);  // frame 0 is written first
    close(fd);
@@ -340,7 +340,7 @@ TEST(FDSaveFrameNode, WritesSixteenBitSamples) {
    ASSERT_GE(full, 0);
    expectRefused(
        [&] {
-          NodeRig broken("FDSaveFrame", {}, {{"FD", {intObject(full)}}, {"OBJECT", {floats({1})}}});
+          ToolboxRig broken("FDSaveFrame", {}, {{"FD", {intObject(full)}}, {"OBJECT", {floats({1})}}});
           broken.out(0);
        },
        "Cannot write to the file descriptor: No space left on device");
@@ -382,12 +382,12 @@ TEST(WavInputSoundNode, StreamsTheDataChunkAsSoxDoes) {
       runCommand(std::string("sox -n ") + options + " " + tmp / "f.wav" + " synth 0.05 sine 440");
       runCommand("sox " + tmp / "f.wav" + " -t raw " + tmp / "f.raw");
       const Bytes raw = readBytes(tmp / "f.raw");
-      NodeRig rig("WavInputSound", fileName(tmp / "f.wav"));
+      ToolboxRig rig("WavInputSound", fileName(tmp / "f.wav"));
       const WavReads got = readWav(object_cast<IStream>(rig.out(0)), {static_cast<int>(raw.size())});
       EXPECT_EQ(got.blocks.front(), raw);
       EXPECT_EQ(rig.out(100).get(), rig.out(0).get());
    }
-   expectRefused([] { NodeRig("WavInputSound", fileName("x.wav")).node().getOutput(1, 0); },
+   expectRefused([] { ToolboxRig("WavInputSound", fileName("x.wav")).node().getOutput(1, 0); },
                  "Sound: Unknown output id");
 }
 
@@ -403,7 +403,7 @@ TEST(WavInputSoundNode, LoopsOverTheData) {
       for (std::size_t i = 0; i < n; ++i) b.push_back(data[(from + i) % data.size()]);
       return b;
    };
-   NodeRig rig("WavInputSound", fileName(tmp / "f.wav"));
+   ToolboxRig rig("WavInputSound", fileName(tmp / "f.wav"));
    IStream &stream = object_cast<IStream>(rig.out(0));
    const WavReads got = readWav(stream, {300, 300, 300, 300, 250, 1001});
    EXPECT_EQ(got.blocks, (std::vector<Bytes>{slice(0, 300), slice(300, 300), slice(600, 300), slice(900, 300),
@@ -413,7 +413,7 @@ TEST(WavInputSoundNode, LoopsOverTheData) {
    Bytes cut = readBytes(tmp / "f.wav");
    cut.resize(cut.size() - 400);
    writeArray(tmp / "cut.wav", cut);
-   NodeRig short_("WavInputSound", fileName(tmp / "cut.wav"));
+   ToolboxRig short_("WavInputSound", fileName(tmp / "cut.wav"));
    const WavReads part = readWav(object_cast<IStream>(short_.out(0)), {600, 601});
    EXPECT_EQ(part.blocks, (std::vector<Bytes>{slice(0, 600), {}}));
 }
@@ -438,7 +438,7 @@ TEST(WavInputSoundNode, FailedParseEndsTheStream) {
       SCOPED_TRACE(c.file);
       WavReads got;
       const std::string said = capturedStderr([&] {
-         NodeRig rig("WavInputSound", fileName(c.file));
+         ToolboxRig rig("WavInputSound", fileName(c.file));
          got = readWav(object_cast<IStream>(rig.out(0)), {16});
       });
       EXPECT_NE(said.find(c.line), std::string::npos) << said;
@@ -482,7 +482,7 @@ TEST(SoundNode, OpensTheDeviceInTheAskedMode) {
       SCOPED_TRACE(c.name);
       const std::string path = tmp / c.name;
       if (c.exists) writeArray(path, Bytes{1, 2, 3});
-      NodeRig rig("Sound", soundParameters(path, c.dummy, c.mode));
+      ToolboxRig rig("Sound", soundParameters(path, c.dummy, c.mode));
       const ObjectRef stream = rig.out(0);
       EXPECT_EQ(rig.out(7).get(), stream.get());
       const int fd = descriptorOf(stream);
@@ -498,10 +498,10 @@ TEST(SoundNode, OpensTheDeviceInTheAskedMode) {
 
 TEST(SoundNode, Refusals) {
    TempDir tmp;
-   expectRefused([&] { NodeRig rig("Sound", soundParameters(tmp / "none", false, nullptr)); },
+   expectRefused([&] { ToolboxRig rig("Sound", soundParameters(tmp / "none", false, nullptr)); },
                  "Can't open sound device\n");
-   expectRefused([&] { NodeRig rig("Sound", soundParameters(tmp / "none", true, "R")); }, "Can't open sound file\n");
+   expectRefused([&] { ToolboxRig rig("Sound", soundParameters(tmp / "none", true, "R")); }, "Can't open sound file\n");
    EXPECT_FALSE(std::filesystem::exists(tmp / "none"));
-   expectRefused([&] { NodeRig("Sound", soundParameters(tmp / "x", true, nullptr)).node().getOutput(1, 0); },
+   expectRefused([&] { ToolboxRig("Sound", soundParameters(tmp / "x", true, nullptr)).node().getOutput(1, 0); },
                  "Sound: Unknown output id");
 }

@@ -41,7 +41,7 @@ struct SyncRig {
    std::unique_ptr<Node> sync;
 
    explicit SyncRig(float ratio) {
-      audioToolboxTypes();
+      toolboxTypes();
       sync.reset(Node::getFactoryNamed("Sync")->Create("node", parameters({{"RATIO", floatObject(ratio)}})));
       sync->connectToNode(0, &source, 0);
    }
@@ -110,7 +110,7 @@ TEST(Sync, RefusesRatiosBeyondInt) {
 // In a network, a consumer reading around its frame makes a buffered input
 // keep the frames that the rescaled numbers reach.
 TEST(Sync, BufferedInputKeepsTheRescaledReach) {
-   audioToolboxTypes();
+   toolboxTypes();
    Network net("MAIN", ParameterSet());
    net.addNode(new FrameSource("source", framed(std::vector<float>(64, 1.0f), 1)));
    net.addNode("Gain", "gain", parameters({{"GAIN", floatObject(2.0f)}}));

@@ -33,7 +33,7 @@ TEST(TimeMedian, MatchesNumpyMedianOverTheWindow) {
    const std::vector<float> stream = noise(n * frames, 10.0f, 7);
    for (const auto &[back, ahead] : {std::pair{2, 2}, std::pair{3, 0}, std::pair{0, 3}, std::pair{1, 4}}) {
       SCOPED_TRACE(std::to_string(back) + "/" + std::to_string(ahead));
-      NodeRig rig("TimeMedian", window("LENGTH", n, back, ahead), {{"INPUT", framed(stream, n)}});
+      ToolboxRig rig("TimeMedian", window("LENGTH", n, back, ahead), {{"INPUT", framed(stream, n)}});
       poisonPool(n);
       const std::vector<double> want =
           pythonReference("median", {std::to_string(n), std::to_string(back), std::to_string(ahead)}, stream);
@@ -45,14 +45,14 @@ TEST(TimeMedian, MatchesNumpyMedianOverTheWindow) {
 
 TEST(TimeMedian, OddAndEvenWindowsAtTheStart) {
    // LOOKBACK 2, LOOKAHEAD 2: frame 0 sees frames 0 to 2, frame 1 frames 0 to 3.
-   NodeRig rig("TimeMedian", window("LENGTH", 1, 2, 2), {{"INPUT", scalars({5, 1, 4, 2, 9, 9})}});
+   ToolboxRig rig("TimeMedian", window("LENGTH", 1, 2, 2), {{"INPUT", scalars({5, 1, 4, 2, 9, 9})}});
    EXPECT_EQ(rig.frame(0), Frame{4});
    EXPECT_EQ(rig.frame(1), Frame{3});
    EXPECT_EQ(rig.frame(2), Frame{4});
    // Frames longer than LENGTH give their first LENGTH values; NaN sorts
    // above every number instead of upsetting the sort.
    const float qnan = std::numeric_limits<float>::quiet_NaN();
-   NodeRig nan("TimeMedian", window("LENGTH", 2, 1, 1),
+   ToolboxRig nan("TimeMedian", window("LENGTH", 2, 1, 1),
                {{"INPUT", {floats({qnan, 1, 7}), floats({3, qnan, 7}), floats({5, 2, 7})}}});
    EXPECT_EQ(nan.frame(1), (Frame{5, 2}));
 }
@@ -60,7 +60,7 @@ TEST(TimeMedian, OddAndEvenWindowsAtTheStart) {
 TEST(TimeAutocorr, InnerProductsOfTheOldestFrameWithTheWindow) {
    const std::vector<float> stream = noise(4 * 10, 1.0f, 3);
    const std::vector<ObjectRef> frames = framed(stream, 4);
-   NodeRig rig("TimeAutocorr", window("INPUTLENGTH", 3, 1, 2), {{"INPUT", frames}});
+   ToolboxRig rig("TimeAutocorr", window("INPUTLENGTH", 3, 1, 2), {{"INPUT", frames}});
    EXPECT_EQ(rig.frame(0), Frame(4, 0.0f));
    for (int k = 1; k < 6; ++k) {
       const Frame y = rig.frame(k);
@@ -72,23 +72,23 @@ TEST(TimeAutocorr, InnerProductsOfTheOldestFrameWithTheWindow) {
       }
    }
    // A window of one frame: its energy.
-   EXPECT_EQ(NodeRig("TimeAutocorr", window("INPUTLENGTH", 2, 0, 0), {{"INPUT", {floats({3, 4, 100})}}}).frame(0),
+   EXPECT_EQ(ToolboxRig("TimeAutocorr", window("INPUTLENGTH", 2, 0, 0), {{"INPUT", {floats({3, 4, 100})}}}).frame(0),
              Frame{25});
 }
 
 TEST(TimeEntropy, MeanSquaredDistanceToTheNearestFrame) {
-   NodeRig rig("TimeEntropy", window("", 0, 1, 1), {{"INPUT", scalars({0, 1, 3, 3})}});
+   ToolboxRig rig("TimeEntropy", window("", 0, 1, 1), {{"INPUT", scalars({0, 1, 3, 3})}});
    EXPECT_EQ(rig.frame(0), Frame{0});
    EXPECT_EQ(rig.frame(1), Frame{2});  // nearest squared distances 1, 1, 4
    EXPECT_EQ(rig.frame(2), Frame{4 / 3.0f});
-   NodeRig alone("TimeEntropy", window("", 0, 0, 0), {{"INPUT", scalars({5})}});
+   ToolboxRig alone("TimeEntropy", window("", 0, 0, 0), {{"INPUT", scalars({5})}});
    EXPECT_EQ(alone.frame(0), Frame{std::numeric_limits<float>::max()});
 }
 
 TEST(TimeStatistics, Refusals) {
    const ObjectRef f1 = floats({1}), f2 = floats({1, 2}), f3 = floats({1, 2, 3});
    auto at = [](const std::string &type, const ParameterSet &params, std::vector<ObjectRef> frames, int count) {
-      return [=] { NodeRig(type, params, {{"INPUT", frames}}).out(count); };
+      return [=] { ToolboxRig(type, params, {{"INPUT", frames}}).out(count); };
    };
    expectRefused(at("TimeMedian", window("LENGTH", 3, 1, 1), {f3, f2, f3}, 1), "Input frame shorter than LENGTH");
    expectRefused(at("TimeAutocorr", window("INPUTLENGTH", 3, 1, 1), {f3, f3, f2}, 1),
@@ -96,11 +96,11 @@ TEST(TimeStatistics, Refusals) {
    // The length compared is the newest frame's: an older frame may not be
    // shorter.
    expectRefused(at("TimeEntropy", window("", 0, 1, 1), {f1, f3, f3}, 1), "Input frame shorter than the newest frame");
-   EXPECT_EQ(NodeRig("TimeEntropy", window("", 0, 1, 1), {{"INPUT", {f3, f3, f1}}}).frame(1), Frame{0});
+   EXPECT_EQ(ToolboxRig("TimeEntropy", window("", 0, 1, 1), {{"INPUT", {f3, f3, f1}}}).frame(1), Frame{0});
    // Frames before LOOKBACK read nothing: these inputs are no frames at all.
    const std::vector<ObjectRef> noFrames(4, intObject(1));
-   EXPECT_EQ(NodeRig("TimeEntropy", window("", 0, 2, 1), {{"INPUT", noFrames}}).frame(1), Frame{0});
-   EXPECT_EQ(NodeRig("TimeAutocorr", window("INPUTLENGTH", 3, 2, 0), {{"INPUT", noFrames}}).frame(1), Frame(3, 0.0f));
+   EXPECT_EQ(ToolboxRig("TimeEntropy", window("", 0, 2, 1), {{"INPUT", noFrames}}).frame(1), Frame{0});
+   EXPECT_EQ(ToolboxRig("TimeAutocorr", window("INPUTLENGTH", 3, 2, 0), {{"INPUT", noFrames}}).frame(1), Frame(3, 0.0f));
    expectRefused(at("TimeMedian", window("LENGTH", 3, -1, 1), {f3}, 0), "LOOKBACK out of range");
    expectRefused(at("TimeEntropy", window("", 0, 0, maxRequestFrames + 1), {f3}, 0), "LOOKAHEAD out of range");
 }

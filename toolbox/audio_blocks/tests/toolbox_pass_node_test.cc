@@ -160,13 +160,13 @@ int fittingLength(const ParameterSet &params) {
 std::string runRound(const std::string &type, const NodeInfo &info, const ParameterSet &params, Feeder &feeder,
                      int round, int &computed) {
    feeder.startRound(round, fittingLength(params));
-   NodeRig::Inputs inputs;
+   ToolboxRig::Inputs inputs;
    for (const ItemInfo *input : info.inputs) {
       const auto special = kInputKind.find({type, input->name});
       inputs.emplace_back(input->name, feeder.frames(special != kInputKind.end() ? special->second : input->type));
    }
    try {
-      NodeRig rig(type, params, inputs);
+      ToolboxRig rig(type, params, inputs);
       for (int count = 0; count < kFrames; ++count) {
          for (std::size_t output = 0; output < info.outputs.size(); ++output) {
             try {
@@ -189,8 +189,8 @@ std::string runRound(const std::string &type, const NodeInfo &info, const Parame
 }  // namespace
 
 TEST(AudioToolbox, EveryNodeTypeSurvivesRandomFrames) {
-   const std::vector<std::string> &types = audioToolboxTypes();
-   UINodeRepository::Scan(std::vector<std::string>{AUDIO_TOOLBOX_DIR});
+   const std::vector<std::string> &types = toolboxTypes();
+   UINodeRepository::Scan(std::vector<std::string>{NORVANE_TEST_TOOLBOX_DIR});
    const TempDir scratch;
    for (const std::string &type : types) {
       const NodeInfo *info = UINodeRepository::Find(type);

@@ -1,0 +1,45 @@
+#ifndef NV_NODE_PARAMETERS_H
+#define NV_NODE_PARAMETERS_H
+
+// Reading a node's parameters beyond ParameterSet::get: optional ones, and
+// ints that size something, which come from documents and so are bounded
+// before anything is allocated from them.
+
+#include <optional>
+#include <source_location>
+#include <string>
+
+#include "Node.h"
+#include "node_refusal.h"
+
+namespace NV {
+
+// The value of an optional parameter, absent when the document leaves it out.
+template <class T>
+T optionalParameter(const ParameterSet &params, const std::string &name, T absent) {
+   return params.exist(name) ? dereference_cast<T>(params.get(name)) : absent;
+}
+
+// The same, with no value standing for an absent one.
+template <class T>
+std::optional<T> optionalValue(const ParameterSet &params, const std::string &name) {
+   if (!params.exist(name)) return std::nullopt;
+   return dereference_cast<T>(params.get(name));
+}
+
+// An int parameter refused for node, as "NAME is V, outside MIN to MAX",
+// unless minimum <= value <= maximum.
+inline int boundedParameter(Node &node, const ParameterSet &params, const std::string &name, int minimum,
+                            int maximum, std::source_location where = std::source_location::current()) {
+   const int value = dereference_cast<int>(params.get(name));
+   if (value < minimum || value > maximum)
+      refuseFor(node,
+                name + " is " + std::to_string(value) + ", outside " + std::to_string(minimum) + " to " +
+                    std::to_string(maximum),
+                where);
+   return value;
+}
+
+}  // namespace NV
+
+#endif
