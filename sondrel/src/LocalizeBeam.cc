@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <complex>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "SourceInfo.h"
 #include "Vector.h"
 #include "loc_beam.h"
+#include "node_parameters.h"
+#include "node_refusal.h"
 
 namespace NV {
 
@@ -27,18 +30,15 @@ class LocalizeBeam : public BufferedNode {
    std::unique_ptr<BeamAnalysis> analysis;
    bool initialised = false;
 
-   [[noreturn]] void refuse(const std::string &message) {
-      auto *e = new NodeException(this, message, __FILE__, __LINE__);
-      e->freeze();
-      throw e;
-   }
+   // Longest frame accepted: it sizes every table of the node.
+   static constexpr int maxLength = 65536;
 
    // The array, read at the first frame and fixed from then on.
    void readArray(int count) {
       const ObjectRef held = getInput(micPosID, count);
       const Matrix<float> &m = object_cast<Matrix<float>>(held);
       if (m.nrows() < arrayMics || m.ncols() < 3)
-         refuse("MIC_POS must have " + std::to_string(arrayMics) + " rows of x, y, z, not " +
+         refuseFor(*this, "MIC_POS must have " + std::to_string(arrayMics) + " rows of x, y, z, not " +
                 std::to_string(m.nrows()) + " by " + std::to_string(m.ncols()));
       std::array<Point, arrayMics> rows;
       for (int c = 0; c < arrayMics; c++) rows[c] = {m(c, 0), m(c, 1), m(c, 2)};
@@ -46,7 +46,7 @@ class LocalizeBeam : public BufferedNode {
       // Refined positions read the lag maps within this reach of lag 0.
       const float reach = largestPairDelay(mics, delayFactor);
       if (!(reach <= static_cast<float>(refinedDelayReach)))
-         refuse("the array is too wide for its sampling rate: microphones up to " + std::to_string(reach) +
+         refuseFor(*this, "the array is too wide for its sampling rate: microphones up to " + std::to_string(reach) +
                 " samples apart, at most " + std::to_string(refinedDelayReach));
       analysis->setArray(mics);
       initialised = true;
@@ -83,19 +83,16 @@ class LocalizeBeam : public BufferedNode {
       framesID = addOutput("FRAMES");
       noiseID = addOutput("NOISE");
       attentionID = addOutput("ATTENTION");
-      nbChannels = dereference_cast<int>(parameters.get("NB_CHANNELS"));
-      frameLength = dereference_cast<int>(parameters.get("LENGTH"));
-      speedOfSound = dereference_cast<float>(parameters.get("SPEED_OF_SOUND"));
-      samplingRate = dereference_cast<int>(parameters.get("SAMPLING_RATE"));
-      const float reverbLevel =
-          parameters.exist("REVERB_LEVEL") ? dereference_cast<float>(parameters.get("REVERB_LEVEL")) : 0.2f;
-      const float reverbDecay =
-          parameters.exist("REVERB_DECAY") ? dereference_cast<float>(parameters.get("REVERB_DECAY")) : 0.4f;
       // The search holds eight channels, and the lag window needs frames of
       // at least its 256 lags.
-      if (nbChannels != arrayMics) refuse("NB_CHANNELS must be 8");
-      if (frameLength < mapLags || frameLength > 65536) refuse("LENGTH must be 256 to 65536");
-      if (!(samplingRate > 0) || !(speedOfSound > 0.0f)) refuse("SAMPLING_RATE and SPEED_OF_SOUND must be positive");
+      nbChannels = dereference_cast<int>(params.get("NB_CHANNELS"));
+      if (nbChannels != arrayMics) refuseFor(*this, "NB_CHANNELS must be 8");
+      frameLength = boundedParameter(*this, params, "LENGTH", mapLags, maxLength);
+      speedOfSound = dereference_cast<float>(params.get("SPEED_OF_SOUND"));
+      if (!(speedOfSound > 0.0f)) refuseFor(*this, "SPEED_OF_SOUND must be positive");
+      samplingRate = boundedParameter(*this, params, "SAMPLING_RATE", 1, std::numeric_limits<int>::max());
+      const float reverbLevel = optionalParameter(params, "REVERB_LEVEL", 0.2f);
+      const float reverbDecay = optionalParameter(params, "REVERB_DECAY", 0.4f);
       delayFactor = static_cast<float>(samplingRate / (speedOfSound * 100.0));
       analysis = std::make_unique<BeamAnalysis>(frameLength, delayFactor, ReverbModel::of(reverbLevel, reverbDecay));
       inOrder = true;
@@ -108,7 +105,7 @@ class LocalizeBeam : public BufferedNode {
       const ObjectRef held = getInput(inputID, count);
       const Vector<float> &x = object_cast<Vector<float>>(held);
       if (x.size() / static_cast<std::size_t>(nbChannels) != static_cast<std::size_t>(frameLength))
-         refuse("length mismatch");
+         refuseFor(*this, "length mismatch");
       if (!analysis->hasEnergy(x)) {
          std::cerr << "LocalizeBeam: got some zeros" << std::endl;
          storeChannels(count, true);

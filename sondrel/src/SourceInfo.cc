@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Vector.h"
+#include "model_text.h"
 #include "vmethod.h"
 
 namespace NV {
@@ -24,54 +25,61 @@ void SourceInfo::printOn(std::ostream &out) const {
 namespace {
 
 // Reads a word of at most maxWordLength characters into word; a longer one
-// leaves the stream failed (its first characters in word).
-std::istream &boundedWord(std::istream &in, std::string &word) {
+// leaves the stream failed.
+void boundedWord(std::istream &in, std::string &word) {
    word.clear();
    in >> std::ws;
    for (int c = in.peek(); c != std::char_traits<char>::eof() && !std::isspace(c); c = in.peek()) {
       if (word.size() == maxWordLength) {
          in.setstate(std::ios::failbit);
-         break;
+         return;
       }
       word += static_cast<char>(in.get());
    }
    if (word.empty()) in.setstate(std::ios::failbit);
-   return in;
+}
+
+const std::string readerName = "SourceInfo";
+
+ParsingException *readError(const std::string &what) {
+   return new ParsingException(readerName + "::readFrom : " + what);
 }
 
 }  // namespace
 
 void SourceInfo::readFrom(std::istream &in) {
-   const auto fail = [](const std::string &what) { return new ParsingException("SourceInfo::readFrom : " + what); };
-   std::string key, closing;
-   for (int items = 0;; items++) {
-      char ch = 0;
-      in >> ch;
-      if (in && ch == '>') return;
-      if (!in || ch != '<') throw fail("Parse error: '<' expected");
-      if (items == maxItems) throw fail("Parse error: '>' expected ");
-      if (!boundedWord(in, key)) throw fail("Unknown argument: " + key);
-      if (key == "x") {
-         readNumber(in, x);
-         readNumber(in, y);
-         readNumber(in, z);
-      } else if (key == "strength") {
-         readNumber(in, strength);
-      } else if (key == "age") {
-         in >> age;
-      } else if (key == "source_id") {
-         in >> source_id;
-      } else if (key == "host") {
-         has_host = true;
-         boundedWord(in, host);
-      } else if (key == "port") {
-         has_host = true;
-         in >> port;
-      } else {
-         throw fail("Unknown argument: " + key);
-      }
-      if (in.fail()) throw fail("Parse error trying to build " + key);
-      if (!boundedWord(in, closing) || closing != ">") throw fail("Parse error: '>' expected ");
+   int items = 0;
+   try {
+      readItems(in, readerName, [&](const std::string &key) {
+         if (++items > maxItems) throw readError("Parse error: '>' expected ");
+         if (key == "x") {
+            readNumber(in, x);
+            readNumber(in, y);
+            readNumber(in, z);
+         } else if (key == "strength") {
+            readNumber(in, strength);
+         } else if (key == "age") {
+            in >> age;
+         } else if (key == "source_id") {
+            in >> source_id;
+         } else if (key == "host") {
+            has_host = true;
+            boundedWord(in, host);
+         } else if (key == "port") {
+            has_host = true;
+            in >> port;
+         } else {
+            throw readError("Unknown argument: " + key);
+         }
+         return true;
+      });
+   } catch (ParsingException *e) {
+      // The word reader's own refusal of an over-long key or closing word
+      // still names the record.
+      const std::string message = e->getMessage();
+      if (message.rfind(readerName, 0) == 0) throw;
+      delete e;
+      throw readError(message);
    }
 }
 

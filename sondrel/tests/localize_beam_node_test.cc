@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,20 +10,13 @@
 
 #include "Matrix.h"
 #include "nvtest.h"
-#include "one_node_rig.h"
+#include "plugin.h"
+#include "python_reference.h"
 
 namespace NV {
 namespace {
 
 using namespace NV::test;
-
-void loadToolbox() {
-   static const bool loaded = [] {
-      if (!dlopen(SONDREL_TOOLBOX_DIR "/libsondrel.tlb", RTLD_NOW | RTLD_LOCAL)) throw std::runtime_error(dlerror());
-      return true;
-   }();
-   (void)loaded;
-}
 
 enum Output { OUTPUT, FRAMES, NOISE, ATTENTION };
 
@@ -91,13 +83,8 @@ void keepFrames(OneNodeRig &rig, int frames) {
       rig.node().request(output, intParameters({{"LOOKBACK", frames}}));
 }
 
-class LocalizeBeamNode : public ::testing::Test {
- protected:
-   void SetUp() override { loadToolbox(); }
-};
-
-TEST_F(LocalizeBeamNode, AnalysesEveryFourthFrame) {
-   OneNodeRig rig("LocalizeBeam", localizerParameters(256),
+TEST(LocalizeBeamNode, AnalysesEveryFourthFrame) {
+   ToolboxRig rig("LocalizeBeam", localizerParameters(256),
                   {{"INPUT", arrayFrames(256, 12, {0, 3, 6, 2, 5, 1, 4, 7})}, {"MIC_POS", {cuboid()}}});
    for (int count = 0; count < 12; count++) {
       SCOPED_TRACE(count);
@@ -122,8 +109,8 @@ TEST_F(LocalizeBeamNode, AnalysesEveryFourthFrame) {
    for (const ObjectRef &s : spectra) EXPECT_EQ(complexesOf(s).size(), 129u);
 }
 
-TEST_F(LocalizeBeamNode, FirstFrameIsItsOwnNoiseEstimate) {
-   OneNodeRig rig("LocalizeBeam", localizerParameters(256),
+TEST(LocalizeBeamNode, FirstFrameIsItsOwnNoiseEstimate) {
+   ToolboxRig rig("LocalizeBeam", localizerParameters(256),
                   {{"INPUT", arrayFrames(256, 2, {0, 0, 0, 0, 0, 0, 0, 0})}, {"MIC_POS", {cuboid()}}});
    const auto &spectra = object_cast<Vector<ObjectRef>>(rig.out(0, FRAMES));
    const auto &noise = object_cast<Vector<ObjectRef>>(rig.out(0, NOISE));
@@ -138,14 +125,14 @@ TEST_F(LocalizeBeamNode, FirstFrameIsItsOwnNoiseEstimate) {
    }
 }
 
-TEST_F(LocalizeBeamNode, SilenceTakesTheQuietPath) {
+TEST(LocalizeBeamNode, SilenceTakesTheQuietPath) {
    std::vector<ObjectRef> input = arrayFrames(256, 6, {0, 1, 2, 3, 4, 5, 6, 7});
    input[1] = floats(std::vector<float>(8 * 256, 0.0f));
    // Energy in the first half only is still too little.
    std::vector<float> half(8 * 256, 0.0f);
    std::fill(half.begin(), half.begin() + 4 * 256, 100.0f);
    input[3] = floats(half);
-   OneNodeRig rig("LocalizeBeam", localizerParameters(256), {{"INPUT", input}, {"MIC_POS", {cuboid()}}});
+   ToolboxRig rig("LocalizeBeam", localizerParameters(256), {{"INPUT", input}, {"MIC_POS", {cuboid()}}});
    keepFrames(rig, 8);
    rig.out(0, NOISE);
    const std::string said = capturedStderr([&] { rig.out(1, OUTPUT); });
@@ -165,8 +152,8 @@ TEST_F(LocalizeBeamNode, SilenceTakesTheQuietPath) {
    EXPECT_EQ(candidates(rig.out(7, OUTPUT)).size(), 4u);
 }
 
-TEST_F(LocalizeBeamNode, FramesAreComputedOnceAndInOrder) {
-   OneNodeRig rig("LocalizeBeam", localizerParameters(256),
+TEST(LocalizeBeamNode, FramesAreComputedOnceAndInOrder) {
+   ToolboxRig rig("LocalizeBeam", localizerParameters(256),
                   {{"INPUT", arrayFrames(256, 8, {0, 1, 2, 3, 4, 5, 6, 7})}, {"MIC_POS", {cuboid(), nilObject}}});
    keepFrames(rig, 8);
    rig.out(5, NOISE);
@@ -180,49 +167,54 @@ TEST_F(LocalizeBeamNode, FramesAreComputedOnceAndInOrder) {
    EXPECT_EQ(rig.source("MIC_POS").pulls(), 1);
 }
 
-TEST_F(LocalizeBeamNode, InputLengthIsCountedInWholeFramesPerChannel) {
+TEST(LocalizeBeamNode, InputLengthIsCountedInWholeFramesPerChannel) {
    std::vector<float> longer = floatsOf(arrayFrames(256, 1, {0, 0, 0, 0, 0, 0, 0, 0})[0]);
    longer.insert(longer.end(), {1.0f, 2.0f, 3.0f});
-   OneNodeRig accepted("LocalizeBeam", localizerParameters(256), {{"INPUT", {floats(longer)}}, {"MIC_POS", {cuboid()}}});
+   ToolboxRig accepted("LocalizeBeam", localizerParameters(256), {{"INPUT", {floats(longer)}}, {"MIC_POS", {cuboid()}}});
    EXPECT_EQ(object_cast<Vector<ObjectRef>>(accepted.out(0, NOISE)).size(), 8u);
    longer.resize(8 * 256 - 1);
-   OneNodeRig refused("LocalizeBeam", localizerParameters(256), {{"INPUT", {floats(longer)}}, {"MIC_POS", {cuboid()}}});
-   const std::string text = thrownText([&] { refused.out(0); });
-   EXPECT_NE(text.find("length mismatch"), std::string::npos) << text;
+   ToolboxRig refused("LocalizeBeam", localizerParameters(256), {{"INPUT", {floats(longer)}}, {"MIC_POS", {cuboid()}}});
+   expectRefused([&] { refused.out(0); }, "length mismatch");
 }
 
-TEST_F(LocalizeBeamNode, UnusableSettingsAreRefused) {
+TEST(LocalizeBeamNode, UnusableSettingsAreRefused) {
+   const ObjectRef frame = arrayFrames(256, 1, std::vector<int>(8))[0];
    const struct {
       const char *what;
       ParameterSet params;
       ObjectRef micPos;
       ObjectRef input;
-      const char *message;
+      std::string message;  // the node's refusal, or the engine's failure
    } cases[] = {
-       {"four channels", localizerParameters(256, 16000, 4), cuboid(), nilObject, "NB_CHANNELS must be 8"},
-       {"short frames", localizerParameters(128), cuboid(), nilObject, "LENGTH must be 256 to 65536"},
-       {"huge frames", localizerParameters(1 << 20), cuboid(), nilObject, "LENGTH must be 256 to 65536"},
-       {"no rate", localizerParameters(256, 0), cuboid(), nilObject, "SAMPLING_RATE and SPEED_OF_SOUND"},
-       {"seven microphones", localizerParameters(256), cuboid(7), arrayFrames(256, 1, std::vector<int>(8))[0],
-        "MIC_POS must have 8 rows of x, y, z, not 7 by 3"},
-       {"two columns", localizerParameters(256), cuboid(8, 2), arrayFrames(256, 1, std::vector<int>(8))[0],
-        "MIC_POS must have 8 rows of x, y, z, not 8 by 2"},
-       {"a wide array", localizerParameters(256, 48000), cuboid(8, 3, 2.0f), arrayFrames(256, 1, std::vector<int>(8))[0],
-        "the array is too wide for its sampling rate"},
-       {"no array", localizerParameters(256), nilObject, arrayFrames(256, 1, std::vector<int>(8))[0], "Cast error"},
+       {"four channels", localizerParameters(256, 16000, 4), cuboid(), frame, "Node node: NB_CHANNELS must be 8"},
+       {"short frames", localizerParameters(128), cuboid(), frame, "Node node: LENGTH is 128, outside 256 to 65536"},
+       {"huge frames", localizerParameters(1 << 20), cuboid(), frame, "Node node: LENGTH is 1048576, outside"},
+       {"no rate", localizerParameters(256, 0), cuboid(), frame, "Node node: SAMPLING_RATE is 0, outside"},
+       {"seven microphones", localizerParameters(256), cuboid(7), frame,
+        "Node node: MIC_POS must have 8 rows of x, y, z, not 7 by 3"},
+       {"two columns", localizerParameters(256), cuboid(8, 2), frame,
+        "Node node: MIC_POS must have 8 rows of x, y, z, not 8 by 2"},
+       {"a wide array", localizerParameters(256, 48000), cuboid(8, 3, 2.0f), frame,
+        "Node node: the array is too wide for its sampling rate"},
+       {"no array", localizerParameters(256), nilObject, frame, "Cast error"},
        {"no samples", localizerParameters(256), cuboid(), nilObject, "Cast error"},
    };
    for (const auto &c : cases) {
       SCOPED_TRACE(c.what);
       const std::string text = thrownText([&] {
-         OneNodeRig rig("LocalizeBeam", c.params, {{"INPUT", {c.input}}, {"MIC_POS", {c.micPos}}});
+         ToolboxRig rig("LocalizeBeam", c.params, {{"INPUT", {c.input}}, {"MIC_POS", {c.micPos}}});
          rig.out(0);
       });
       EXPECT_NE(text.find(c.message), std::string::npos) << text;
    }
+   const ParameterSet slow = parameters({{"NB_CHANNELS", intObject(8)},
+                                         {"LENGTH", intObject(256)},
+                                         {"SPEED_OF_SOUND", floatObject(-1.0f)},
+                                         {"SAMPLING_RATE", intObject(16000)}});
+   expectRefused([&] { ToolboxRig rig("LocalizeBeam", slow); }, "SPEED_OF_SOUND must be positive");
 }
 
-TEST_F(LocalizeBeamNode, StrongSourceAfterQuietDrawsAttention) {
+TEST(LocalizeBeamNode, StrongSourceAfterQuietDrawsAttention) {
    // 120 frames of faint noise teach the noise estimate; then a strong,
    // perfectly coherent source straight ahead along x: microphones at
    // larger x hear it earlier.
@@ -239,7 +231,7 @@ TEST_F(LocalizeBeamNode, StrongSourceAfterQuietDrawsAttention) {
       for (float &s : frame) s = g(rng);
       input[f] = floats(frame);
    }
-   OneNodeRig rig("LocalizeBeam", localizerParameters(length, 48000), {{"INPUT", input}, {"MIC_POS", {cuboid()}}});
+   ToolboxRig rig("LocalizeBeam", localizerParameters(length, 48000), {{"INPUT", input}, {"MIC_POS", {cuboid()}}});
    int looked = 0;
    for (int count = 123; count < 136; count += 4) {
       const ObjectRef attention = rig.out(count, ATTENTION);
@@ -256,6 +248,17 @@ TEST_F(LocalizeBeamNode, StrongSourceAfterQuietDrawsAttention) {
       EXPECT_NEAR(az, 0.0, 10.0);
    }
    EXPECT_GT(looked, 0);
+}
+
+// The example document under the built runner, on simulated recordings of
+// the array: twelve directions on both sides of the azimuth seam and at high
+// and low elevations, then silence. localize_check.py says what it checks.
+TEST(LocalizeBeamDocument, FirstCandidatePointsAtTheSimulatedSource) {
+   const TempDir scratch;
+   const std::string report = pythonOutput(
+       "localize_check.py", QTVANE_PATH " " NORVANE_TOOLBOX_ROOT " " NORVANE_EXAMPLES_DIR "/localize.n " + scratch / "runs");
+   EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
+   EXPECT_EQ(occurrences(report, "analysis frames within 5 degrees"), 12) << report;
 }
 
 }  // namespace

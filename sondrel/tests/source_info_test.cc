@@ -73,7 +73,8 @@ TEST(SourceInfo, MalformedTextFormsAreRefused) {
        {"<SourceInfo <age", "Parse error trying to build age"},
        {"<SourceInfo <age 3 >", "Parse error: '<' expected"},
        {"<SourceInfo <host " + longHost + " > >", "Parse error trying to build host"},
-       {"<SourceInfo <" + longHost + " 1 > >", "Unknown argument: " + longHost.substr(0, maxWordLength)},
+       {"<SourceInfo <" + longHost + " 1 > >", "Word too long: " + longHost.substr(0, 32) + "..."},
+       {"<SourceInfo <age 1 " + longHost + " >", "Word too long: " + longHost.substr(0, 32) + "..."},
    };
    for (const auto &c : cases) {
       SCOPED_TRACE(c.text.substr(0, 60));
