@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "loc_beam.h"
+#include "python_reference.h"
+
+namespace NV {
+namespace {
+
+using test::pythonReference;
+
+constexpr int kLength = 256;
+constexpr int kBins = kLength / 2 + 1;
+constexpr int kFrames = 8;
+
+// Frames of 8 x kLength interleaved samples: one noise source reaching the
+// channels with different delays, over independent noise.
+std::vector<float> recording() {
+   std::mt19937 rng(11);
+   std::normal_distribution<float> source(0.0f, 1500.0f), floor(0.0f, 40.0f);
+   const int delays[arrayMics] = {0, 3, 9, 4, 12, 7, 1, 10};
+   const int hop = kLength / 2;
+   std::vector<float> signal(hop * (kFrames + 1) + 16);
+   for (float &s : signal) s = source(rng);
+   std::vector<float> frames;
+   for (int f = 0; f < kFrames; f++)
+      for (int k = 0; k < kLength; k++)
+         for (int c = 0; c < arrayMics; c++) frames.push_back(signal[16 + f * hop + k - delays[c]] + floor(rng));
+   return frames;
+}
+
+MicArray square() {
+   MicArray mics;
+   for (int c = 0; c < arrayMics; c++)
+      mics[c] = {(c & 1) ? 10.0f : -10.0f, (c & 2) ? 10.0f : -10.0f, (c & 4) ? 10.0f : -10.0f};
+   return mics;
+}
+
+// The frame processing against numpy: noise estimates, weighted spectra and
+// the correlations of the last analysis (where the search left them).
+TEST(BeamAnalysis, MatchesNumpyReference) {
+   const std::vector<float> x = recording();
+   BeamAnalysis analysis(kLength, 16000.0f / 34300.0f, ReverbModel::of(0.2f, 0.4f), FFTW_ESTIMATE);
+   analysis.setArray(square());
+   for (int count = 0; count < kFrames; count++) {
+      const std::span<const float> frame(x.data() + count * arrayMics * kLength, arrayMics * kLength);
+      ASSERT_TRUE(analysis.hasEnergy(frame));
+      EXPECT_EQ(analysis.frame(frame, count).size(), (count + 1) % 4 == 0 ? 4u : 0u);
+   }
+   const std::vector<double> want = pythonReference("beam", {std::to_string(kLength), std::to_string(kFrames)}, x);
+   ASSERT_EQ(want.size(), static_cast<std::size_t>(3 * arrayMics * kBins + micPairs * kLength));
+   const double *noise = want.data(), *re = noise + arrayMics * kBins, *im = re + arrayMics * kBins,
+                *corr = im + arrayMics * kBins;
+   for (int c = 0; c < arrayMics; c++) {
+      const ChannelTrack &ch = analysis.channel(c);
+      const double scale = *std::max_element(noise + c * kBins, noise + (c + 1) * kBins);
+      for (int k = 0; k < kBins; k++) {
+         ASSERT_NEAR(ch.noise[k], noise[c * kBins + k], 1e-4 * scale) << c << " " << k;
+         ASSERT_NEAR(ch.weighted[k].real(), re[c * kBins + k], 1e-4) << c << " " << k;
+         ASSERT_NEAR(ch.weighted[k].imag(), im[c * kBins + k], 1e-4) << c << " " << k;
+      }
+   }
+   for (int p = 0; p < micPairs; p++) {
+      const std::vector<float> &got = analysis.pairCorrelations()[p];
+      const double scale = *std::max_element(corr + p * kLength, corr + (p + 1) * kLength);
+      int cancelled = 0;
+      for (int k = 0; k < kLength; k++) {
+         if (got[k] == 0.0f) {
+            cancelled++;
+            continue;
+         }
+         ASSERT_NEAR(got[k], corr[p * kLength + k], 1e-4 * scale) << p << " " << k;
+      }
+      // Four sources' peaks, nine lags each, at most.
+      EXPECT_LE(cancelled, 36) << p;
+   }
+}
+
+}  // namespace
+}  // namespace NV
