@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
+#include "array_frames.h"
 #include "loc_beam.h"
 #include "python_reference.h"
 
@@ -17,27 +17,14 @@ constexpr int kLength = 256;
 constexpr int kBins = kLength / 2 + 1;
 constexpr int kFrames = 8;
 
-// Frames of 8 x kLength interleaved samples: one noise source reaching the
-// channels with different delays, over independent noise.
+// Frames of 8 x kLength interleaved samples, back to back: one noise source
+// reaching the channels with different delays, over independent noise.
 std::vector<float> recording() {
-   std::mt19937 rng(11);
-   std::normal_distribution<float> source(0.0f, 1500.0f), floor(0.0f, 40.0f);
-   const int delays[arrayMics] = {0, 3, 9, 4, 12, 7, 1, 10};
-   const int hop = kLength / 2;
-   std::vector<float> signal(hop * (kFrames + 1) + 16);
-   for (float &s : signal) s = source(rng);
-   std::vector<float> frames;
-   for (int f = 0; f < kFrames; f++)
-      for (int k = 0; k < kLength; k++)
-         for (int c = 0; c < arrayMics; c++) frames.push_back(signal[16 + f * hop + k - delays[c]] + floor(rng));
-   return frames;
-}
-
-MicArray square() {
-   MicArray mics;
-   for (int c = 0; c < arrayMics; c++)
-      mics[c] = {(c & 1) ? 10.0f : -10.0f, (c & 2) ? 10.0f : -10.0f, (c & 4) ? 10.0f : -10.0f};
-   return mics;
+   std::vector<float> all;
+   for (const std::vector<float> &f :
+        test::delayedNoiseFrames(kLength, kLength / 2, kFrames, {0, 3, 9, 4, 12, 7, 1, 10}, 1500.0f, 40.0f, 11))
+      all.insert(all.end(), f.begin(), f.end());
+   return all;
 }
 
 // The frame processing against numpy: noise estimates, weighted spectra and
@@ -45,7 +32,7 @@ MicArray square() {
 TEST(BeamAnalysis, MatchesNumpyReference) {
    const std::vector<float> x = recording();
    BeamAnalysis analysis(kLength, 16000.0f / 34300.0f, ReverbModel::of(0.2f, 0.4f), FFTW_ESTIMATE);
-   analysis.setArray(square());
+   analysis.setArray(test::cubeArray(20.0f));
    for (int count = 0; count < kFrames; count++) {
       const std::span<const float> frame(x.data() + count * arrayMics * kLength, arrayMics * kLength);
       ASSERT_TRUE(analysis.hasEnergy(frame));

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Matrix.h"
 #include "nvtest.h"
+#include "array_frames.h"
 #include "plugin.h"
 #include "python_reference.h"
 
@@ -37,24 +37,13 @@ ParameterSet localizerParameters(int length, int rate = 16000, int channels = 8)
                       {"SAMPLING_RATE", intObject(rate)}});
 }
 
-// Eight channels of one white-noise signal, channel c delayed by delays[c]
-// whole samples, at an int16 scale, cut into frames of length samples per
-// channel every length / 2, interleaved.
-std::vector<ObjectRef> arrayFrames(int length, int frames, const std::vector<int> &delays, float rms = 2000.0f,
+// Frames of one white-noise source that channel c hears delays[c] samples
+// late, at an int16 scale, every length / 2, as the node takes them.
+std::vector<ObjectRef> arrayFrames(int length, int frames, const std::array<int, 8> &delays, float rms = 2000.0f,
                                    unsigned seed = 5) {
-   const int hop = length / 2;
-   const int total = hop * (frames + 1) + 64;
-   std::mt19937 rng(seed);
-   std::normal_distribution<float> g(0.0f, rms);
-   std::vector<float> signal(total + 64);
-   for (float &s : signal) s = g(rng);
    std::vector<ObjectRef> out;
-   for (int f = 0; f < frames; f++) {
-      std::vector<float> frame(8 * length);
-      for (int k = 0; k < length; k++)
-         for (int c = 0; c < 8; c++) frame[c + 8 * k] = signal[64 + f * hop + k - delays[c]];
-      out.push_back(floats(frame));
-   }
+   for (const std::vector<float> &f : delayedNoiseFrames(length, length / 2, frames, delays, rms, 0.0f, seed))
+      out.push_back(floats(f));
    return out;
 }
 
@@ -178,7 +167,7 @@ TEST(LocalizeBeamNode, InputLengthIsCountedInWholeFramesPerChannel) {
 }
 
 TEST(LocalizeBeamNode, UnusableSettingsAreRefused) {
-   const ObjectRef frame = arrayFrames(256, 1, std::vector<int>(8))[0];
+   const ObjectRef frame = arrayFrames(256, 1, std::array<int, 8>{})[0];
    const struct {
       const char *what;
       ParameterSet params;
@@ -215,22 +204,15 @@ TEST(LocalizeBeamNode, UnusableSettingsAreRefused) {
 }
 
 TEST(LocalizeBeamNode, StrongSourceAfterQuietDrawsAttention) {
-   // 120 frames of faint noise teach the noise estimate; then a strong,
-   // perfectly coherent source straight ahead along x: microphones at
-   // larger x hear it earlier.
+   // 120 frames of faint independent noise on every channel teach the
+   // noise estimate; then a strong, perfectly coherent source straight
+   // ahead along x: microphones at larger x hear it earlier.
    const int length = 1024;
-   std::vector<ObjectRef> input = arrayFrames(length, 120, std::vector<int>(8), 5.0f, 1);
-   const std::vector<int> delays = {12, 68, 68, 12, 0, 40, 79, 40};
-   const std::vector<ObjectRef> loud = arrayFrames(length, 16, delays, 3000.0f, 2);
+   std::vector<ObjectRef> input;
+   for (const std::vector<float> &f : delayedNoiseFrames(length, length / 2, 120, {}, 1e-3f, 5.0f, 1))
+      input.push_back(floats(f));
+   const std::vector<ObjectRef> loud = arrayFrames(length, 16, {12, 68, 68, 12, 0, 40, 79, 40}, 3000.0f, 2);
    input.insert(input.end(), loud.begin(), loud.end());
-   // Independent noise per channel while quiet, so that nothing is coherent.
-   for (int f = 0; f < 120; f++) {
-      std::vector<float> frame = floatsOf(input[f]);
-      std::mt19937 rng(100 + f);
-      std::normal_distribution<float> g(0.0f, 5.0f);
-      for (float &s : frame) s = g(rng);
-      input[f] = floats(frame);
-   }
    ToolboxRig rig("LocalizeBeam", localizerParameters(length, 48000), {{"INPUT", input}, {"MIC_POS", {cuboid()}}});
    int looked = 0;
    for (int count = 123; count < 136; count += 4) {

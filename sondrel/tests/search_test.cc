@@ -4,18 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "array_frames.h"
 #include "loc_search.h"
 
 namespace NV {
 namespace {
 
-// A cube of 40 cm sides: the array of the simulations.
-MicArray cube() {
-   MicArray mics;
-   for (int c = 0; c < arrayMics; c++)
-      mics[c] = {(c & 1) ? 20.0f : -20.0f, (c & 2) ? 20.0f : -20.0f, (c & 4) ? 20.0f : -20.0f};
-   return mics;
-}
+MicArray cube() { return test::cubeArray(); }
 
 constexpr float kDelayFactor = 48000.0f / (343.0f * 100.0f);
 
