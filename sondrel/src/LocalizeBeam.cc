@@ -3,6 +3,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "BufferedNode.h"
@@ -24,8 +25,6 @@ class LocalizeBeam : public BufferedNode {
    int inputID, micPosID, outputID, framesID, noiseID, attentionID;
    int nbChannels;
    int frameLength;
-   int samplingRate;
-   float speedOfSound;
    float delayFactor;
    std::unique_ptr<BeamAnalysis> analysis;
    bool initialised = false;
@@ -39,15 +38,18 @@ class LocalizeBeam : public BufferedNode {
       const Matrix<float> &m = object_cast<Matrix<float>>(held);
       if (m.nrows() < arrayMics || m.ncols() < 3)
          refuseFor(*this, "MIC_POS must have " + std::to_string(arrayMics) + " rows of x, y, z, not " +
-                std::to_string(m.nrows()) + " by " + std::to_string(m.ncols()));
+                              std::to_string(m.nrows()) + " by " + std::to_string(m.ncols()));
       std::array<Point, arrayMics> rows;
       for (int c = 0; c < arrayMics; c++) rows[c] = {m(c, 0), m(c, 1), m(c, 2)};
       const MicArray mics = centredArray(rows);
       // Refined positions read the lag maps within this reach of lag 0.
       const float reach = largestPairDelay(mics, delayFactor);
-      if (!(reach <= static_cast<float>(refinedDelayReach)))
-         refuseFor(*this, "the array is too wide for its sampling rate: microphones up to " + std::to_string(reach) +
-                " samples apart, at most " + std::to_string(refinedDelayReach));
+      if (!(reach <= static_cast<float>(refinedDelayReach))) {
+         std::ostringstream message;
+         message << "the array is too wide for its sampling rate: microphones up to " << reach
+                 << " samples apart, at most " << refinedDelayReach;
+         refuseFor(*this, message.str());
+      }
       analysis->setArray(mics);
       initialised = true;
    }
@@ -88,9 +90,9 @@ class LocalizeBeam : public BufferedNode {
       nbChannels = dereference_cast<int>(params.get("NB_CHANNELS"));
       if (nbChannels != arrayMics) refuseFor(*this, "NB_CHANNELS must be 8");
       frameLength = boundedParameter(*this, params, "LENGTH", mapLags, maxLength);
-      speedOfSound = dereference_cast<float>(params.get("SPEED_OF_SOUND"));
+      const float speedOfSound = dereference_cast<float>(params.get("SPEED_OF_SOUND"));
       if (!(speedOfSound > 0.0f)) refuseFor(*this, "SPEED_OF_SOUND must be positive");
-      samplingRate = boundedParameter(*this, params, "SAMPLING_RATE", 1, std::numeric_limits<int>::max());
+      const int samplingRate = boundedParameter(*this, params, "SAMPLING_RATE", 1, std::numeric_limits<int>::max());
       const float reverbLevel = optionalParameter(params, "REVERB_LEVEL", 0.2f);
       const float reverbDecay = optionalParameter(params, "REVERB_DECAY", 0.4f);
       delayFactor = static_cast<float>(samplingRate / (speedOfSound * 100.0));
