@@ -3,7 +3,6 @@
 #include <iostream>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "BufferedNode.h"
@@ -42,15 +41,7 @@ class LocalizeBeam : public BufferedNode {
       std::array<Point, arrayMics> rows;
       for (int c = 0; c < arrayMics; c++) rows[c] = {m(c, 0), m(c, 1), m(c, 2)};
       const MicArray mics = centredArray(rows);
-      // Refined positions read the lag maps within this reach of lag 0.
-      const float reach = largestPairDelay(mics, delayFactor);
-      if (!(reach <= static_cast<float>(refinedDelayReach))) {
-         std::ostringstream message;
-         message << "the array is too wide for its sampling rate: microphones up to " << reach
-                 << " samples apart, at most " << refinedDelayReach;
-         refuseFor(*this, message.str());
-      }
-      analysis->setArray(mics);
+      asNodeFailure(*this, [&] { analysis->setArray(mics); });
       initialised = true;
    }
 

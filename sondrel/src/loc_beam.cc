@@ -1,6 +1,9 @@
 #include "loc_beam.h"
 
 #include <algorithm>
+#include <sstream>
+
+#include "BaseException.h"
 
 #include "loc_window.h"
 
@@ -15,11 +18,25 @@ BeamAnalysis::BeamAnalysis(int length, float _delayFactor, ReverbModel _reverb, 
 }
 
 void BeamAnalysis::setArray(const MicArray &positions) {
+   // Refined positions read the lag maps within this reach of lag 0.
+   const float reach = largestPairDelay(positions, delayFactor);
+   if (!(reach <= static_cast<float>(refinedDelayReach))) {
+      std::ostringstream message;
+      message << "the array is too wide for its sampling rate: microphones up to " << reach
+              << " samples apart, at most " << refinedDelayReach;
+      throw new GeneralException(message.str(), __FILE__, __LINE__);
+   }
    mics = positions;
    directions = directionTable(sphere.points, mics, delayFactor);
 }
 
+void BeamAnalysis::requireFrame(std::span<const float> interleaved) const {
+   if (interleaved.size() < static_cast<std::size_t>(arrayMics) * static_cast<std::size_t>(frameLength))
+      throw new GeneralException("frame shorter than 8 x LENGTH samples", __FILE__, __LINE__);
+}
+
 bool BeamAnalysis::hasEnergy(std::span<const float> interleaved) const {
+   requireFrame(interleaved);
    const std::size_t half = 4 * static_cast<std::size_t>(frameLength);
    const auto energy = [&](std::size_t from) {
       float sum = 0.0f;
@@ -30,6 +47,7 @@ bool BeamAnalysis::hasEnergy(std::span<const float> interleaved) const {
 }
 
 std::vector<Found> BeamAnalysis::frame(std::span<const float> interleaved, int count) {
+   requireFrame(interleaved);
    const std::span<float> time = fft.timeSide();
    const float rate = noiseRate(count);
    const bool newWindow = frameCounter % minimumWindowFrames == 0;

@@ -27,22 +27,26 @@ class BeamAnalysis {
    std::vector<PosInfo> directions;
    int frameCounter = 0;
 
+   void requireFrame(std::span<const float> interleaved) const;
+
  public:
    // Frames of length samples per channel; delayFactor turns centimetres
    // into samples. fftFlags: FFTW's planning flags.
    BeamAnalysis(int length, float delayFactor, ReverbModel reverb, unsigned fftFlags = FFTW_PATIENT);
 
    // Fixes the array (positions in cm, relative to its centre) and the
-   // direction table built for it.
+   // direction table built for it. An array whose microphones lie further
+   // apart than the lag maps reach is refused (GeneralException).
    void setArray(const MicArray &positions);
 
    // Whether a frame of interleaved samples carries enough energy to
    // analyse: frames of silence would only disturb the estimates.
    bool hasEnergy(std::span<const float> interleaved) const;
 
-   // Processes frame count of interleaved samples (at least arrayMics *
-   // length). On every fourth frame (count + 1 a multiple of four) answers
-   // the four sources found; otherwise nothing.
+   // Processes frame count of interleaved samples. On every fourth frame
+   // (count + 1 a multiple of four) answers the four sources found;
+   // otherwise nothing. Both refuse (GeneralException) a frame of fewer than
+   // arrayMics * length samples.
    std::vector<Found> frame(std::span<const float> interleaved, int count);
 
    int length() const { return frameLength; }

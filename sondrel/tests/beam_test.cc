@@ -6,6 +6,7 @@
 
 #include "array_frames.h"
 #include "loc_beam.h"
+#include "nvtest.h"
 #include "python_reference.h"
 
 namespace NV {
@@ -65,6 +66,18 @@ TEST(BeamAnalysis, MatchesNumpyReference) {
       // Four sources' peaks, nine lags each, at most.
       EXPECT_LE(cancelled, 36) << p;
    }
+}
+
+TEST(BeamAnalysis, RefusesShortFramesAndWideArrays) {
+   BeamAnalysis analysis(kLength, 48000.0f / 34300.0f, ReverbModel::of(0.2f, 0.4f), FFTW_ESTIMATE);
+   const std::vector<float> shortFrame(arrayMics * kLength - 1, 100.0f);
+   EXPECT_EQ(test::thrownMessage([&] { analysis.hasEnergy(shortFrame); }), "frame shorter than 8 x LENGTH samples");
+   EXPECT_EQ(test::thrownMessage([&] { analysis.frame(shortFrame, 0); }), "frame shorter than 8 x LENGTH samples");
+   // 88 cm apart at 48 kHz is 123.2 samples, 90 cm 126: beyond the maps.
+   EXPECT_NO_THROW(analysis.setArray(test::cubeArray(88.0f / std::sqrt(3.0f))));
+   EXPECT_NE(test::thrownMessage([&] { analysis.setArray(test::cubeArray(90.0f / std::sqrt(3.0f))); })
+                 .find("the array is too wide for its sampling rate"),
+             std::string::npos);
 }
 
 }  // namespace
