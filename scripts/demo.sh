@@ -59,3 +59,4 @@ run mfcc.n 3
 run lpc.n 3
 run whole-file.n 3
 run_matrix
+run localize.n 1

@@ -2,6 +2,7 @@
 #include <shared_mutex>
 
 #include "Object.h"
+#include "vmethod.h"
 
 namespace NV {
 
@@ -38,6 +39,44 @@ TypeMap<_ObjectFactory *> &Object::TypeidDictionary() {
 TypeMap<TypeMap<conv_func>> &Conversion::conv_table() {
    static auto *table = new TypeMap<TypeMap<conv_func>>;
    return *table;
+}
+
+namespace {
+
+struct VectorMethodTable {
+   std::map<std::string, int> ids;
+   std::map<int, TypeMap<conv_func>> functions;
+};
+
+VectorMethodTable &vectorMethods() {
+   static auto *table = new VectorMethodTable;
+   return *table;
+}
+
+}  // namespace
+
+int VectorMethod::registerMethod(const std::string &name, const std::type_info &vectorType, conv_func f) {
+   std::unique_lock lock(registryMutex());
+   VectorMethodTable &table = vectorMethods();
+   const int id = table.ids.try_emplace(name, static_cast<int>(table.ids.size())).first->second;
+   table.functions[id][&vectorType] = f;
+   return id;
+}
+
+int VectorMethod::lookup(const std::string &name) {
+   std::shared_lock lock(registryMutex());
+   const auto &ids = vectorMethods().ids;
+   const auto it = ids.find(name);
+   return it == ids.end() ? -1 : it->second;
+}
+
+conv_func VectorMethod::function(int id, const std::type_info &vectorType) {
+   std::shared_lock lock(registryMutex());
+   const auto &functions = vectorMethods().functions;
+   const auto row = functions.find(id);
+   if (row == functions.end()) return nullptr;
+   const auto entry = row->second.find(&vectorType);
+   return entry == row->second.end() ? nullptr : entry->second;
 }
 
 int Object::registerObjectType(const std::string &objType, const std::type_info &type,

@@ -1,0 +1,47 @@
+#ifndef NV_SONDREL_ARRAY_FRAMES_H
+#define NV_SONDREL_ARRAY_FRAMES_H
+
+// Test and benchmark recordings of the eight-microphone array made in C++,
+// where whole-sample delays are enough (simulate.py makes realistic ones).
+
+#include <array>
+#include <random>
+#include <vector>
+
+#include "loc_search.h"
+
+namespace NV::test {
+
+// A cube of side cm centred on the origin: microphone c at -side/2 or
+// +side/2 on x, y and z by bits 0, 1 and 2 of c.
+inline MicArray cubeArray(float side = 40.0f) {
+   MicArray mics;
+   const float h = side / 2.0f;
+   for (int c = 0; c < arrayMics; c++) mics[c] = {(c & 1) ? h : -h, (c & 2) ? h : -h, (c & 4) ? h : -h};
+   return mics;
+}
+
+// Frames of length samples per channel, starting every hop samples,
+// interleaved: one white-noise source of rms that channel c hears delays[c]
+// samples late, plus independent noise of floorRms on every channel.
+inline std::vector<std::vector<float>> delayedNoiseFrames(int length, int hop, int frames,
+                                                         const std::array<int, arrayMics> &delays, float rms,
+                                                         float floorRms, unsigned seed) {
+   std::mt19937 rng(seed);
+   std::normal_distribution<float> source(0.0f, rms), floor(0.0f, floorRms);
+   int latest = 0;
+   for (int d : delays) latest = std::max(latest, d);
+   std::vector<float> signal(static_cast<std::size_t>(hop * frames + length + latest));
+   for (float &s : signal) s = source(rng);
+   std::vector<std::vector<float>> out(frames, std::vector<float>(arrayMics * length));
+   for (int f = 0; f < frames; f++)
+      for (int k = 0; k < length; k++)
+         for (int c = 0; c < arrayMics; c++)
+            out[f][c + arrayMics * k] =
+                signal[latest + f * hop + k - delays[c]] + (floorRms > 0.0f ? floor(rng) : 0.0f);
+   return out;
+}
+
+}  // namespace NV::test
+
+#endif
