@@ -32,12 +32,13 @@ sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# libFuzzer targets, built with clang; fuzz-run runs each for FUZZ_SECONDS
-# from its seed corpus (the corpus in the repo is never written to).
+# libFuzzer targets, built with clang 16 (clang 14 lacks std::source_location
+# with Debian's C++ library); fuzz-run runs each for FUZZ_SECONDS from its
+# seed corpus (the corpus in the repo is never written to).
 FUZZ_SECONDS ?= 300
 fuzz:
 	@bash scripts/deps.sh build fuzz
-	CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_FUZZ=ON
+	CC=clang-16 CXX=clang++-16 $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 
 fuzz-run: fuzz

@@ -18,23 +18,9 @@
 
 namespace {
 
+using NV::fuzz::attempt;
 using NV::fuzz::readObject;
-
-// Failures of one step are expected; the next step still runs.
-template <class F>
-void attempt(F step) {
-   try {
-      step();
-   } catch (NV::BaseException *e) {
-      delete e;
-   }
-}
-
-void rereadPrint(const NV::ObjectRef &o) {
-   std::ostringstream text;
-   o->printOn(text);
-   readObject(text.str());
-}
+using NV::fuzz::rereadPrint;
 
 // Scored as read, whatever its mode says, and packed and scored again.
 void scoreMixture(const NV::GMM &gmm) {

@@ -16,6 +16,23 @@ inline ObjectRef readObject(const std::string &text) {
    return o;
 }
 
+// Failures of one step are expected; the next step still runs.
+template <class F>
+void attempt(F step) {
+   try {
+      step();
+   } catch (BaseException *e) {
+      delete e;
+   }
+}
+
+// Prints o and reads the text back.
+inline void rereadPrint(const ObjectRef &o) {
+   std::ostringstream text;
+   o->printOn(text);
+   readObject(text.str());
+}
+
 }  // namespace NV::fuzz
 
 #endif
