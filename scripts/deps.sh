@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake ninja-build g++ make libgtest-dev libfann-dev libpugixml-dev python3-numpy python3-scipy python3-sklearn sox qt6-base-dev"
+  [build]="cmake ninja-build g++ make ccache libgtest-dev libfann-dev libpugixml-dev python3-numpy python3-scipy python3-sklearn sox qt6-base-dev"
   [fuzz]="clang-16 libclang-rt-16-dev"
   [bench]="libbenchmark-dev python3-sklearn"
 )
