@@ -2,12 +2,13 @@
 # it needs first, so they all work on a fresh machine.
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
-CONFIGURE = cmake -S . -G Ninja -Wno-dev
+# ccache, when installed, keeps compiled objects across builds and build folders.
+CONFIGURE = cmake -S . -G Ninja -Wno-dev $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 # Nothing here ever announces beyond this machine.
 export NORVANE_ANNOUNCE_ADDRESS := 127.0.0.1
 
-.PHONY: all deps build test demo sanitize tsan fuzz fuzz-run bench screenshots clean
+.PHONY: all deps build test demo sanitize tsan fuzz fuzz-run bench bench-compile screenshots clean
 
 all: build
 
@@ -25,8 +26,10 @@ test: build
 demo: build
 	bash scripts/demo.sh build
 
+# Unoptimised, with line tables only: the cheapest build to compile, and
+# enough for the sanitizers' reports.
 sanitize: deps
-	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DNORVANE_SANITIZE=ON
+	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DNORVANE_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
@@ -43,12 +46,15 @@ tsan: deps
 	    build-tsan/bin/$$t || exit 1; \
 	done
 
-# libFuzzer targets, built with clang; fuzz-run runs each for FUZZ_SECONDS
-# from its seed corpus (the corpus in the repo is never written to).
+# libFuzzer targets, built with clang 16 (clang 14 lacks std::source_location
+# with Debian's C++ library); fuzz-run runs each for FUZZ_SECONDS from its
+# seed corpus (the corpus in the repo is never written to).
+# FUZZ_BUILD_TYPE=Debug makes them quicker to compile (CI only compiles them).
 FUZZ_SECONDS ?= 300
+FUZZ_BUILD_TYPE ?= RelWithDebInfo
 fuzz:
 	@bash scripts/deps.sh build fuzz
-	CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_FUZZ=ON
+	CC=clang-16 CXX=clang++-16 $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=$(FUZZ_BUILD_TYPE) -DNORVANE_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 
 fuzz-run: fuzz
@@ -57,6 +63,12 @@ fuzz-run: fuzz
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
 	  $$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$work fuzz/corpus/$$name; \
 	done
+
+# Compiles the benchmarks in the test build, without running them (CI).
+bench-compile: build
+	@bash scripts/deps.sh bench
+	$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DNORVANE_BENCH=ON
+	cmake --build build -j $(JOBS) --target benchmarks
 
 # Benchmarks, in an optimised build of their own.
 bench:

@@ -20,12 +20,7 @@ namespace {
 
 using NV::fuzz::attempt;
 using NV::fuzz::readObject;
-
-void rereadPrint(const NV::ObjectRef &o) {
-   std::ostringstream text;
-   o->printOn(text);
-   readObject(text.str());
-}
+using NV::fuzz::rereadPrint;
 
 // Scored as read, whatever its mode says, and packed and scored again.
 void scoreMixture(const NV::GMM &gmm) {

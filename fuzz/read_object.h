@@ -27,6 +27,13 @@ void attempt(F step) {
    }
 }
 
+// Prints o and reads the text back.
+inline void rereadPrint(const ObjectRef &o) {
+   std::ostringstream text;
+   o->printOn(text);
+   readObject(text.str());
+}
+
 }  // namespace NV::fuzz
 
 #endif

@@ -12,7 +12,7 @@ using namespace NV::test;
 
 namespace {
 
-std::string printed(BaseException &e) {
+std::string printedText(BaseException &e) {
    std::ostringstream out;
    e.print(out);
    return out.str();
@@ -96,13 +96,13 @@ TEST(NodeExceptionTest, PrintNamesTheNodeEvenAfterTheNodeIsGone) {
    auto node = std::make_unique<Counter>("count_1", ParameterSet());
    NodeException named(node.get(), "frame too short", "some/file.cc", 12);
    NodeException anonymous(nullptr, "bad parameter", "some/file.cc", 13);
-   EXPECT_EQ(printed(named), "some/file.cc line 12: Node count_1: frame too short\n");
-   EXPECT_EQ(printed(anonymous), "some/file.cc line 13: bad parameter\n");
+   EXPECT_EQ(printedText(named), "some/file.cc line 12: Node count_1: frame too short\n");
+   EXPECT_EQ(printedText(anonymous), "some/file.cc line 13: bad parameter\n");
 
    named.freeze();
    node.reset();
    EXPECT_EQ(named.getNode(), nullptr);
-   EXPECT_EQ(printed(named), "some/file.cc line 12: Node count_1: frame too short\n");
+   EXPECT_EQ(printedText(named), "some/file.cc line 12: Node count_1: frame too short\n");
 }
 
 TEST(NodeExceptionTest, AssertionsThrowForTheirNode) {

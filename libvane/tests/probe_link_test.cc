@@ -30,7 +30,7 @@ class Watcher : public UIObserverIF {
 };
 
 // Keeps every (count, int value) it is given.
-class Recorder : public UIObserverIF {
+class ProbeRecorder : public UIObserverIF {
  public:
    std::vector<std::pair<int, int>> seen;
    void notify(ObjectRef value, int count) override { seen.emplace_back(count, intOf(value)); }
@@ -192,7 +192,7 @@ TEST(ProbeDeliveryTest, EachFramePassesOnce) {
     <NetTerminal kind="output" node="d" terminal="SUM" name="SUM"/>
   </Network>)" + doubling());
    std::unique_ptr<Network> net = probed.build();
-   Recorder ahead, shared;
+   ProbeRecorder ahead, shared;
    EXPECT_TRUE(probed.dictionary.connect(1, &ahead));
    EXPECT_TRUE(probed.dictionary.connect(2, &shared));
    for (int frame : {0, 1, 2, 3, 3}) {
@@ -223,7 +223,7 @@ TEST(ProbeDeliveryTest, AnIteratorDeliversEveryInnerFrameOfEveryWalk) {
     <NetTerminal kind="condition" node="less" terminal="OUTPUT" name="GO"/>
   </Network>)");
    std::unique_ptr<Network> net = probed.build();
-   Recorder counts;
+   ProbeRecorder counts;
    probed.dictionary.connect(1, &counts);
    EXPECT_EQ(intOf(net->getOutput(0, 0)), 0);
    EXPECT_EQ(intOf(net->getOutput(0, 0)), 0);  // kept: no second walk
@@ -264,7 +264,7 @@ TEST(ProbeDeliveryTest, TheDictionaryHoldsTheLinksWhileTheNetworkLives) {
    }
    EXPECT_EQ(probed.ids(), (std::vector<int>{1, 2, 5}));
 
-   Recorder inner;
+   ProbeRecorder inner;
    probed.dictionary.connect(5, &inner);
    for (int frame : {0, 1}) {
       net->getOutput(0, frame);
@@ -317,7 +317,7 @@ TEST(ProbeDeliveryTest, ListedLinksCanBeWatchedBeforeTheNetworkIsBuilt) {
 TEST(ProbeDeliveryTest, TheNetworkOutlivesItsDocument) {
    Probed probed(counterThroughPassOn);
    std::unique_ptr<Network> net = probed.build();
-   Recorder late;
+   ProbeRecorder late;
    probed.dictionary.connect(1, &late);
    probed.doc.reset();
    EXPECT_EQ(probed.dictionary.size(), 0u);

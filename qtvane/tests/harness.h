@@ -47,7 +47,7 @@ class Runner {
       env.insert("NORVANE_PATH", TEST_TOOLBOX_DIR);
       for (const QString &key : extra.keys()) env.insert(key, extra.value(key));
       process.setProcessEnvironment(env);
-      process.start(QTVANE_BINARY, arguments);
+      process.start(QTVANE_PATH, arguments);
       EXPECT_TRUE(process.waitForStarted());
    }
    ~Runner() {

@@ -13,7 +13,7 @@ TEST(RunnerTest, WithoutArgumentsPrintsUsage) {
    Runner runner({});
    ASSERT_TRUE(runner.finish());
    EXPECT_EQ(runner.process.exitCode(), 0);
-   EXPECT_EQ(runner.out(), std::string("Usage : ") + QTVANE_BINARY + " <document> [arguments] if you want to run a document\n");
+   EXPECT_EQ(runner.out(), std::string("Usage : ") + QTVANE_PATH + " <document> [arguments] if you want to run a document\n");
    EXPECT_EQ(runner.err().rfind("QtVane starting...\n", 0), 0u);
    EXPECT_EQ(runner.err().find("Loading"), std::string::npos);
 }

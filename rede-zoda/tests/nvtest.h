@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "BaseException.h"
 #include "ObjectParser.h"
@@ -50,19 +52,31 @@ std::string thrownMessage(F &&f) {
    return "";
 }
 
-// Captures what f writes to std::cerr.
+// Captures what f writes to stream.
 template <class F>
-std::string capturedStderr(F &&f) {
+std::string capturedOutput(std::ostream &stream, F &&f) {
    std::ostringstream text;
-   std::streambuf *saved = std::cerr.rdbuf(text.rdbuf());
+   std::streambuf *saved = stream.rdbuf(text.rdbuf());
    try {
       f();
    } catch (...) {
-      std::cerr.rdbuf(saved);
+      stream.rdbuf(saved);
       throw;
    }
-   std::cerr.rdbuf(saved);
+   stream.rdbuf(saved);
    return text.str();
+}
+
+// Captures what f writes to std::cerr.
+template <class F>
+std::string capturedStderr(F &&f) {
+   return capturedOutput(std::cerr, std::forward<F>(f));
+}
+
+// Captures what f writes to std::cout.
+template <class F>
+std::string capturedStdout(F &&f) {
+   return capturedOutput(std::cout, std::forward<F>(f));
 }
 
 // The object that the generic reader makes of text.

@@ -11,7 +11,7 @@ using namespace NV::test;
 
 namespace {
 
-AudioInfo read(const std::string &text) {
+AudioInfo readInfo(const std::string &text) {
    AudioInfo info;
    std::istringstream in(text);
    in >> info;
@@ -73,13 +73,13 @@ TEST(AudioInfo, TextFormReadsBackWhatItPrints) {
 }
 
 TEST(AudioInfo, ReadingOnePositionSetsItsPairAndTheLastValueWins) {
-   const AudioInfo info = read("<AudioInfo <coarse_start 4> <fine_end 9> <fine_end 10> >");
+   const AudioInfo info = readInfo("<AudioInfo <coarse_start 4> <fine_end 9> <fine_end 10> >");
    EXPECT_EQ(print(info), "<AudioInfo \n<ortho \"\" >\n<coarse_start 4>\n<coarse_end 0>\n"
                           "<fine_start 0>\n<fine_end 10>\n>\n");
 }
 
 TEST(AudioInfo, OldTextsKeepALoneBackslash) {
-   EXPECT_EQ(read("<AudioInfo <ortho \"a\\b\" > >").ortho, "a\\b");
+   EXPECT_EQ(readInfo("<AudioInfo <ortho \"a\\b\" > >").ortho, "a\\b");
 }
 
 TEST(AudioInfo, ReaderRefusesMalformedText) {
@@ -93,8 +93,8 @@ TEST(AudioInfo, ReaderRefusesMalformedText) {
        {"<AudioInfo <fine_start 1 2> >", "AudioInfo::readFrom : Parse error: '>' expected "},
    };
    for (const auto &[text, message] : cases)
-      EXPECT_EQ(thrownMessage([&] { read(text); }), message) << text;
-   EXPECT_EQ(thrownMessage([] { read("<Mean >"); }),
+      EXPECT_EQ(thrownMessage([&] { readInfo(text); }), message) << text;
+   EXPECT_EQ(thrownMessage([] { readInfo("<Mean >"); }),
              "ObjectParser::isValidType : Parser expected type AudioInfo and got Mean");
 }
 

@@ -39,7 +39,7 @@ RCPtr<FFNet> makeNet(PatternSet &set, std::vector<int> shape, std::vector<std::s
 
 RCPtr<FFNet> xorNet(PatternSet &set) { return makeNet(set, {2, 4, 1}, {"tansig", "sigmoid"}); }
 
-std::vector<float> weightsOf(FFNet &net) { return {net.getWeights(), net.getWeights() + net.getNbWeights()}; }
+std::vector<float> weightVector(FFNet &net) { return {net.getWeights(), net.getWeights() + net.getNbWeights()}; }
 
 double meanError(FFNet &net, PatternSet &set) {
    Array<double> g(net.getNbWeights());
@@ -105,7 +105,7 @@ TEST(TrainingTest, ProgressLinesAndTheirStreams) {
 TEST(TrainingTest, NothingToDoLeavesTheWeights) {
    PatternSet set = xorSet();
    RCPtr<FFNet> net = xorNet(set);
-   const std::vector<float> before = weightsOf(*net);
+   const std::vector<float> before = weightVector(*net);
    std::vector<float *> none;
    std::vector<std::vector<float>> ones(4, std::vector<float>(1, 1.0f));
    std::vector<float *> tweight;
@@ -122,7 +122,7 @@ TEST(TrainingTest, NothingToDoLeavesTheWeights) {
          TrainingSCG::train(net.get(), set.tin, set.tout, 1, 1e-4f, 1e-6f);
       });
       EXPECT_EQ(out, "");
-      EXPECT_EQ(weightsOf(*net), before);
+      EXPECT_EQ(weightVector(*net), before);
    }
 }
 
@@ -161,7 +161,7 @@ TEST(TrainingTest, FirstStepOfSignModeAndQuickProp) {
    PatternSet set = xorSet();
    RCPtr<FFNet> net = xorNet(set);
    const int W = net->getNbWeights();
-   const std::vector<float> w0 = weightsOf(*net);
+   const std::vector<float> w0 = weightVector(*net);
    Array<double> g(W);
    Array<float> w(W);
    std::copy(w0.begin(), w0.end(), w.begin());
@@ -227,6 +227,6 @@ TEST(TrainingTest, MiniBatchesLowerTheErrorReproducibly) {
       });
       EXPECT_EQ(countLines(out, "\t4\n"), 60);
       EXPECT_LT(meanError(*first, set), start) << sign;
-      EXPECT_EQ(weightsOf(*first), weightsOf(*second));
+      EXPECT_EQ(weightVector(*first), weightVector(*second));
    }
 }

@@ -1,7 +1,6 @@
 #ifndef NV_VQ_MODEL_FIXTURES_H
 #define NV_VQ_MODEL_FIXTURES_H
 
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "ObjectParser.h"
 #include "Vector.h"
 #include "frames_fixture.h"
+#include "nvtest.h"
 
 namespace NV::test {
 
@@ -19,21 +19,6 @@ T readModel(const std::string &text) {
    T model;
    in >> model;
    return model;
-}
-
-// Captures what f writes to std::cout (growth writes its leaves there).
-template <class F>
-std::string capturedStdout(F &&f) {
-   std::ostringstream text;
-   std::streambuf *saved = std::cout.rdbuf(text.rdbuf());
-   try {
-      f();
-   } catch (...) {
-      std::cout.rdbuf(saved);
-      throw;
-   }
-   std::cout.rdbuf(saved);
-   return text.str();
 }
 
 inline std::vector<float> floatsOfVector(const Vector<float> &v) { return {v.begin(), v.end()}; }

@@ -14,7 +14,6 @@ namespace {
 
 using Frame = std::vector<float>;
 
-const float qnan = std::numeric_limits<float>::quiet_NaN();
 
 // Samples 0, 1, 2, ... so that a frame shows which stream indices it holds.
 std::vector<float> counting(int n) {

@@ -16,8 +16,6 @@ using namespace NV::test;
 
 namespace {
 
-const float qnan = std::numeric_limits<float>::quiet_NaN();
-
 // Equal to the bit, so that NaNs and signed zeros are compared too.
 std::vector<std::uint32_t> bitsOf(const std::vector<float> &v) {
    std::vector<std::uint32_t> bits;

@@ -15,6 +15,8 @@
 
 namespace NV::test {
 
+inline const float qnan = std::numeric_limits<float>::quiet_NaN();
+
 // A sample stream cut into frames of n values (the tail that does not fill a
 // frame is dropped).
 inline std::vector<ObjectRef> framed(const std::vector<float> &stream, std::size_t n) {

@@ -44,7 +44,7 @@ const std::map<std::pair<std::string, std::string>, std::string> kInputKind{
     {{"FrameLabel", "INPUT"}, "LabelText"},
 };
 
-constexpr int kFrames = 8;
+constexpr int kRoundFrames = 8;
 constexpr int kRounds = 7;
 constexpr int kMaxFrameLength = 160;
 
@@ -135,13 +135,13 @@ class Feeder {
       // A stream is one object read frame after frame.
       if (kind == "IStream" || kind == "LabelText") {
          const std::string text = kind == "LabelText" && wellFormed ? labels() : bytes(length());
-         return std::vector<ObjectRef>(kFrames, ObjectRef(new IStream(new std::istringstream(text), true)));
+         return std::vector<ObjectRef>(kRoundFrames, ObjectRef(new IStream(new std::istringstream(text), true)));
       }
       if (kind == "OStream")
-         return std::vector<ObjectRef>(kFrames, ObjectRef(new OStream(new std::ostringstream, true)));
-      if (kind == "NullFd") return std::vector<ObjectRef>(kFrames, intObject(nullFd));
+         return std::vector<ObjectRef>(kRoundFrames, ObjectRef(new OStream(new std::ostringstream, true)));
+      if (kind == "NullFd") return std::vector<ObjectRef>(kRoundFrames, intObject(nullFd));
       std::vector<ObjectRef> out;
-      for (int k = 0; k < kFrames; ++k) out.push_back(value(kind, length()));
+      for (int k = 0; k < kRoundFrames; ++k) out.push_back(value(kind, length()));
       return out;
    }
 };
@@ -167,7 +167,7 @@ std::string runRound(const std::string &type, const NodeInfo &info, const Parame
    }
    try {
       ToolboxRig rig(type, params, inputs);
-      for (int count = 0; count < kFrames; ++count) {
+      for (int count = 0; count < kRoundFrames; ++count) {
          for (std::size_t output = 0; output < info.outputs.size(); ++output) {
             try {
                rig.out(count, static_cast<int>(output));
