@@ -297,7 +297,7 @@ TEST(ProbeDeliveryTest, ListedLinksCanBeWatchedBeforeTheNetworkIsBuilt) {
    };
    using Entries = std::vector<std::pair<int, bool>>;
    EXPECT_EQ(listed(), (Entries{{1, false}, {9, false}}));
-   Recorder early;
+   ProbeRecorder early;
    ASSERT_TRUE(probed.dictionary.connect(1, &early));
    {
       std::unique_ptr<Network> net = probed.build();
