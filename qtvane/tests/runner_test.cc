@@ -138,7 +138,7 @@ TEST(RunnerTest, FindsTheToolboxesOfItsOwnInstallation) {
    QTemporaryDir prefix;
    ASSERT_TRUE(QDir(prefix.path()).mkpath("bin"));
    const QString program = prefix.filePath("bin/qtvane");
-   ASSERT_TRUE(QFile::copy(QTVANE_BINARY, program));
+   ASSERT_TRUE(QFile::copy(QTVANE_PATH, program));
    DocumentFile doc(countingLoop(5, 0));
    auto run = [&] {
       QProcess process;
