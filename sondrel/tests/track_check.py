@@ -1,0 +1,145 @@
+"""Runs the example tracking document with the built runner on simulated
+recordings of the eight-microphone array, and checks SourceTrack's ids.
+
+Usage: track_check.py <qtvane> <toolbox folder> <example document> <scratch folder>
+
+Three recordings at 48 kHz, frames of 1024 samples per channel, speech over
+diffuse and sensor noise, run as documents of one runner process:
+- a talker walking around the array at 20 degrees a second for 30 s: one id,
+  within 5 degrees RMS once confirmed;
+- two talkers 90 degrees apart for 30 s: two ids, both still tracked at the
+  end;
+- a talker for 8 s, 2 s of noise only, then a talker elsewhere: the first id
+  ends in the silence and the second talker gets a new one.
+Output frame c of SourceTrack describes input frame c + 80.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import simulate  # noqa: E402
+
+RATE = 48000
+LENGTH = 1024
+HOP = LENGTH // 2
+LOOKAHEAD = 80
+DISTANCE = 180.0
+
+
+def document(template, audio, output):
+    tree = ET.parse(template)
+    values = {"AUDIO": audio, "OUTPUT": output, "FRAME": str(8 * LENGTH), "ADVANCE": str(8 * HOP),
+              "LENGTH": str(LENGTH), "RATE": str(RATE), "LOOKAHEAD": str(LOOKAHEAD)}
+    for p in tree.getroot().findall("Parameter"):
+        if p.get("name") in values:
+            p.set("value", values[p.get("name")])
+    path = output + ".n"
+    tree.write(path, encoding="UTF-8", xml_declaration=True)
+    return path
+
+
+def tracked(path):
+    """Per output frame, the (id, direction) of every tracked talker."""
+    frames = []
+    for f in open(path).read().split("<Vector<ObjectRef>")[1:]:
+        records = re.findall(r"<x (\S+) (\S+) (\S+) >.*?<source_id (\S+) >", f, re.S)
+        frames.append([(int(i), np.array([float(x), float(y), float(z)])) for x, y, z, i in records])
+    return frames
+
+
+def seconds(frame):
+    """The middle of the input frame that output frame describes."""
+    return ((frame + LOOKAHEAD) * HOP + LENGTH / 2) / RATE
+
+
+def voice(total, offset=0.0):
+    """Speech tiled to total seconds, starting offset seconds in."""
+    v = simulate.speech(RATE)
+    start = int(offset * RATE) % len(v)
+    return np.tile(np.roll(v, -start), int(total * RATE) // len(v) + 1)[:int(total * RATE)]
+
+
+def record(sources, total):
+    return simulate.record(simulate.CUBOID, sources, RATE, diffuse=30.0, sensor=10.0, length=int(total * RATE))
+
+
+def moving():
+    total = 30.0
+    x = simulate.record_moving(simulate.CUBOID, lambda t: DISTANCE * simulate.unit(20.0 * t, 10.0), voice(total), RATE)
+    x += record([simulate.Source(0, 0, np.zeros(int(total * RATE)))], total)
+
+    def check(frames):
+        ids = {i for f in frames for i, _ in f}
+        errors = [simulate.angle_between(d, simulate.unit(20.0 * seconds(k), 10.0))
+                  for k, f in enumerate(frames) for _, d in f]
+        rms = float(np.sqrt(np.mean(np.square(errors)))) if errors else float("inf")
+        return (len(ids) == 1 and rms <= 5.0 and len(errors) > 0.8 * len(frames),
+                f"ids {sorted(ids)}, {len(errors)}/{len(frames)} frames tracked, RMS {rms:.2f} degrees")
+    return x, check
+
+
+def two():
+    total = 30.0
+    x = record([simulate.Source(0.0, 10.0, voice(total), DISTANCE),
+                simulate.Source(90.0, 10.0, voice(total, 3.3), DISTANCE)], total)
+
+    def check(frames):
+        ids = {i for f in frames for i, _ in f}
+        last = {i for i, _ in frames[-1]}
+        return len(ids) == 2 and last == ids, f"ids {sorted(ids)}, at the end {sorted(last)}"
+    return x, check
+
+
+def silence():
+    first, gap, second = 8.0, 2.0, 6.0
+    n = int(RATE * (first + gap + second))
+    a = np.zeros(n)
+    b = np.zeros(n)
+    a[:int(first * RATE)] = voice(first)
+    b[int((first + gap) * RATE):] = voice(second, 2.0)
+    x = record([simulate.Source(30.0, 10.0, a, DISTANCE), simulate.Source(-100.0, 10.0, b, DISTANCE)],
+               first + gap + second)
+
+    def check(frames):
+        before = {i for k, f in enumerate(frames) if seconds(k) < first for i, _ in f}
+        after = {i for k, f in enumerate(frames) if seconds(k) > first + gap for i, _ in f}
+        ended = not any(i in before for k, f in enumerate(frames) if seconds(k) > first + gap for i, _ in f)
+        return (len(before) == 1 and len(after) == 1 and ended,
+                f"ids before the silence {sorted(before)}, after it {sorted(after)}")
+    return x, check
+
+
+def main():
+    qtvane, toolboxes, template, scratch = sys.argv[1:5]
+    os.makedirs(scratch, exist_ok=True)
+    scenarios = [("moving talker", moving), ("two talkers", two), ("silence between talkers", silence)]
+    docs, outputs, checks = [], [], []
+    for i, (name, make) in enumerate(scenarios):
+        x, check = make()
+        audio = os.path.join(scratch, f"track{i}.raw")
+        simulate.as_int16(x).tofile(audio)
+        outputs.append(os.path.join(scratch, f"track{i}.out"))
+        docs.append(document(template, audio, outputs[-1]))
+        checks.append(check)
+    env = dict(os.environ, NORVANE_ANNOUNCE_ADDRESS="127.0.0.1", NORVANE_PATH=toolboxes)
+    run = subprocess.run([qtvane] + docs, env=env, capture_output=True, text=True, timeout=600)
+    if run.returncode != 0:
+        print(run.stderr[-4000:])
+        print(f"qtvane exited with {run.returncode}")
+        return 1
+    failed = False
+    for (name, _), out, check in zip(scenarios, outputs, checks):
+        ok, said = check(tracked(out))
+        failed |= not ok
+        print(f"{name}: {said}{'' if ok else '  FAILED'}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
