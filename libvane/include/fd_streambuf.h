@@ -1,6 +1,7 @@
 #ifndef NV_FD_STREAMBUF_H
 #define NV_FD_STREAMBUF_H
 
+#include <istream>
 #include <streambuf>
 
 namespace NV {
@@ -37,6 +38,17 @@ class fd_streambuf : public std::streambuf {
 
    bool flushOutput();
    void emptyReadArea();
+};
+
+// A standard two-way stream over a POSIX file descriptor.
+class fd_iostream : public std::iostream {
+   fd_streambuf buffer;
+
+ public:
+   fd_iostream(int fd, bool owner) : std::iostream(nullptr), buffer(fd, owner) {
+      rdbuf(&buffer);
+      clear();
+   }
 };
 
 }  // namespace NV

@@ -32,6 +32,14 @@ std::vector<float *> frameRows(Node &node, const Vector<ObjectRef> &list, std::s
    return rows;
 }
 
+// The rows of list, whose lengths the caller has checked.
+inline std::vector<float *> frameRows(const Vector<ObjectRef> &list) {
+   std::vector<float *> rows;
+   rows.reserve(list.size());
+   for (const ObjectRef &frame : list) rows.push_back(object_cast<Vector<float>>(frame).data());
+   return rows;
+}
+
 // The length of the first frame of list, which is refused with empty when it
 // holds no frame.
 inline std::size_t firstFrameLength(Node &node, const Vector<ObjectRef> &list, const std::string &empty,

@@ -13,6 +13,11 @@
 
 namespace NV {
 
+// A failure of className's reader.
+inline ParsingException *readError(const std::string &className, const std::string &what) {
+   return new ParsingException(className + "::readFrom : " + what);
+}
+
 // What a value reader made of a key: a reader that answers bool says Read
 // (true) or Unknown (false).
 enum class Item {
@@ -31,7 +36,7 @@ enum class ItemOpening { Bracket, AnyCharacter };
 template <class ReadValue>
 void readItems(std::istream &in, const std::string &className, ReadValue readValue,
                ItemOpening opening = ItemOpening::Bracket) {
-   const auto fail = [&](const std::string &what) { return new ParsingException(className + "::readFrom : " + what); };
+   const auto fail = [&](const std::string &what) { return readError(className, what); };
    while (true) {
       char ch = 0;
       in >> ch;
@@ -47,6 +52,17 @@ void readItems(std::istream &in, const std::string &className, ReadValue readVal
       if (in.fail()) throw fail("Parse error trying to build " + key);
       if (item == Item::Read && readWord(in) != ">") throw fail("Parse error: '>' expected ");
    }
+}
+
+// A count or dimension of key: negative values and values above limit are
+// refused before anything is sized by them. A value that does not read
+// leaves value as it was and the stream failed.
+template <class T>
+void readCount(std::istream &in, T &value, const std::string &className, const std::string &key, long long limit) {
+   long long read = 0;
+   if (!(in >> read)) return;
+   if (read < 0 || read > limit) throw readError(className, key + " out of range: " + std::to_string(read));
+   value = static_cast<T>(read);
 }
 
 // The typed reader of a model: "<", its type word, then its items, read by

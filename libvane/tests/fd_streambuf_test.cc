@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Stream.h"
+#include "fd_streambuf.h"
 
 using namespace NV;
 

@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "Object.h"
-#include "fd_streambuf.h"
 
 namespace NV {
 
@@ -85,17 +84,6 @@ class IOStream : public IStream, public OStream {
    ~IOStream() override { dropOwned(int_stream); }
 
    void printOn(std::ostream &out) const override { out << "<IOStream unknown>"; }
-};
-
-// A standard two-way stream over a POSIX file descriptor.
-class fd_iostream : public std::iostream {
-   fd_streambuf buffer;
-
- public:
-   fd_iostream(int fd, bool owner) : std::iostream(nullptr), buffer(fd, owner) {
-      rdbuf(&buffer);
-      clear();
-   }
 };
 
 }  // namespace NV

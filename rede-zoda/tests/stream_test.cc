@@ -7,6 +7,7 @@
 
 #include "ObjectRef.h"
 #include "Stream.h"
+#include "fd_streambuf.h"
 #include "nvtest.h"
 
 using namespace NV;

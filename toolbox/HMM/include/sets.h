@@ -10,7 +10,7 @@
 #include "gaussian.h"
 #include "gmm.h"
 #include "mean.h"
-#include "text_form.h"
+#include "model_text.h"
 
 namespace NV {
 
@@ -55,7 +55,7 @@ class SharedSet : public Object {
       const std::string type = Names::type;
       bool counted = false;
       int count = 0;
-      readFields(in, type, [&](const std::string &key) {
+      readItems(in, type, [&](const std::string &key) {
          if (key == Names::list) {
             in >> list;
          } else if (key == Names::count) {

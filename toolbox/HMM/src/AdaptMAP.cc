@@ -1,6 +1,6 @@
 #include "BufferedNode.h"
 #include "NodeFactory.h"
-#include "frame_list.h"
+#include "model_frames.h"
 #include "gmm.h"
 
 namespace NV {

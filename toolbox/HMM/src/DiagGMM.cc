@@ -10,7 +10,7 @@
 #include "BinIO.h"
 #include "IExtensions.h"
 #include "number_io.h"
-#include "text_form.h"
+#include "model_text.h"
 #include "vec.h"
 
 namespace NV {
@@ -273,7 +273,7 @@ void DiagGMM::readFrom(std::istream &in) {
    // match the sizes the object reports.
    int newGauss = nbGauss, newDim = dim;
    bool gotGauss = false, gotDim = false;
-   readFields(in, "DiagGMM", [&](const std::string &key) {
+   readItems(in, "DiagGMM", [&](const std::string &key) {
       if (key == "nbGauss") {
          in >> newGauss;
          gotGauss = true;

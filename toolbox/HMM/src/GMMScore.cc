@@ -1,6 +1,6 @@
 #include "Node.h"
 #include "NodeFactory.h"
-#include "frame_list.h"
+#include "model_frames.h"
 #include "gmm.h"
 #include "net_types.h"
 

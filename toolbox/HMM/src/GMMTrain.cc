@@ -2,7 +2,7 @@
 
 #include "BufferedNode.h"
 #include "NodeFactory.h"
-#include "frame_list.h"
+#include "model_frames.h"
 #include "gmm.h"
 
 namespace NV {
@@ -35,8 +35,7 @@ class GMMTrain : public BufferedNode {
    void calculate(int, int count, Buffer &out) override {
       ObjectRef listRef = getInput(framesID, count);
       const Vector<ObjectRef> &list = object_cast<Vector<ObjectRef>>(listRef);
-      rt_assert(!list.empty(), "GMMTrain: FRAMES holds no frame", __FILE__, __LINE__);
-      const std::size_t dimension = object_cast<Vector<float>>(list[0]).size();
+      const std::size_t dimension = firstFrameLength(*this, list, "GMMTrain: FRAMES holds no frame");
       const std::vector<float *> frames = framePointers(*this, list, dimension);
 
       RCPtr<GMM> gmm(new GMM(1, dimension, NewDiagonalCovariance));

@@ -24,7 +24,7 @@ void AcousticModel::printOn(std::ostream &out) const {
 }
 
 void AcousticModel::readFrom(std::istream &in) {
-   readFields(in, "AcousticModel", [&](const std::string &key) {
+   readItems(in, "AcousticModel", [&](const std::string &key) {
       if (key == "covariances") in >> covariances;
       else if (key == "means") in >> means;
       else if (key == "gaussians") in >> gaussians;

@@ -1,6 +1,6 @@
 #include "audio_info.h"
 
-#include "text_form.h"
+#include "model_text.h"
 
 namespace NV {
 
@@ -50,7 +50,7 @@ void AudioInfo::printOn(std::ostream &out) const {
 }
 
 void AudioInfo::readFrom(std::istream &in) {
-   readFields(in, "AudioInfo", [&](const std::string &key) {
+   readItems(in, "AudioInfo", [&](const std::string &key) {
       if (key == "ortho") {
          readQuoted(in, ortho);
       } else if (key == "coarse_start" || key == "coarse_end") {

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "item_reader.h"
+#include "model_text.h"
+#include "part_sizes.h"
 #include "number_io.h"
 
 namespace NV {
@@ -96,7 +97,7 @@ void DiagonalCovariance::readFrom(std::istream &in) {
    determinant_valid = false;
    readItems(in, "DiagonalCovariance", [&](const std::string &key) {
       if (key == "dimension") {
-         readSize(in, dimension, "DiagonalCovariance", key);
+         readCount(in, dimension, "DiagonalCovariance", key, maxDimension);
          data.resize(dimension);
          dimensionRead = true;
       } else if (key == "mode") {
@@ -112,7 +113,7 @@ void DiagonalCovariance::readFrom(std::istream &in) {
          return Item::Unknown;
       }
       return Item::Read;
-   });
+   }, ItemOpening::AnyCharacter);
 }
 
 Covariance *NewDiagonalCovariance(int dimension) { return new DiagonalCovariance(dimension); }

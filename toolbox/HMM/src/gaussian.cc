@@ -1,6 +1,7 @@
 #include "gaussian.h"
 
-#include "item_reader.h"
+#include "model_text.h"
+#include "part_sizes.h"
 
 namespace NV {
 
@@ -51,7 +52,7 @@ void Gaussian::printOn(std::ostream &out) const {
 void Gaussian::readFrom(std::istream &in) {
    readItems(in, "Gaussian", [&](const std::string &key) {
       if (key == "dimension") {
-         readSize(in, dimension, "Gaussian", key);
+         readCount(in, dimension, "Gaussian", key, maxDimension);
       } else if (key == "accum_count") {
          in >> accum_count;
       } else if (key == "mean") {
@@ -75,7 +76,7 @@ void Gaussian::readFrom(std::istream &in) {
          return Item::Unknown;
       }
       return Item::Read;
-   });
+   }, ItemOpening::AnyCharacter);
    // Writing, scoring and copying use both parts (or their IDs).
    if ((!mean.get() && !using_meanID) || (!covariance.get() && !using_covarianceID))
       throw new ParsingException("Gaussian::readFrom : mean or covariance missing");

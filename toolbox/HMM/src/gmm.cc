@@ -5,8 +5,8 @@
 #include <iostream>
 #include <limits>
 
-#include "item_reader.h"
-#include "text_form.h"
+#include "model_text.h"
+#include "part_sizes.h"
 
 namespace NV {
 
@@ -223,15 +223,15 @@ void GMM::printOn(std::ostream &out) const {
 }
 
 void GMM::readFrom(std::istream &in) {
-   readFields(in, "GMM", [&](const std::string &key) {
+   readItems(in, "GMM", [&](const std::string &key) {
       if (key == "nb_gaussians") {
-         readSize(in, nb_gaussians, "GMM", key, maxGaussians);
+         readCount(in, nb_gaussians, "GMM", key, maxGaussians);
       } else if (key == "mode") {
          in >> mode;
       } else if (key == "nb_frames_aligned") {
          in >> nb_frames_aligned;
       } else if (key == "dimensions") {
-         readSize(in, dimensions, "GMM", key);
+         readCount(in, dimensions, "GMM", key, maxDimension);
       } else if (key == "apriori") {
          in >> apriori;
       } else if (key == "gaussians") {

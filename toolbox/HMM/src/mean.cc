@@ -1,6 +1,7 @@
 #include "mean.h"
 
-#include "item_reader.h"
+#include "model_text.h"
+#include "part_sizes.h"
 #include "number_io.h"
 
 namespace NV {
@@ -37,7 +38,7 @@ void Mean::readFrom(std::istream &in) {
    dimension = -1;
    readItems(in, "Mean", [&](const std::string &key) {
       if (key == "dimension") {
-         readSize(in, dimension, "Mean", key);
+         readCount(in, dimension, "Mean", key, maxDimension);
          if (in) resize(dimension);
       } else if (key == "mode") {
          in >> mode;
@@ -51,7 +52,7 @@ void Mean::readFrom(std::istream &in) {
          return Item::Unknown;
       }
       return Item::Read;
-   });
+   }, ItemOpening::AnyCharacter);
    // A mean without a dimension would claim -1 components.
    if (dimension < 0) throw new ParsingException("Mean::readFrom : dimension must be specified");
 }

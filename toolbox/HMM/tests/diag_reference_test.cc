@@ -13,6 +13,7 @@
 
 #include "DiagGMM.h"
 #include "nvtest.h"
+#include "python_reference.h"
 
 using namespace NV;
 using namespace NV::test;
@@ -67,9 +68,9 @@ TEST(DiagGMMReference, OneExpectationStepMatchesNumpy) {
       append(state, byComponent(t, t.var, K));
       append(state, std::vector<double>(t.norm.begin(), t.norm.begin() + K));
    }
-   const std::string command = "/usr/bin/python3 " MARKOV_TEST_DIR "/diag_reference.py estep " + framesPath + " " +
-                               statePath + " " + std::to_string(kDim) + " " + std::to_string(K) + " " + outPath;
-   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+   ASSERT_NO_FATAL_FAILURE(runCommand(pythonCommand("diag_reference.py", "estep " + framesPath + " " + statePath + " " +
+                                                                             std::to_string(kDim) + " " +
+                                                                             std::to_string(K) + " " + outPath)));
 
    t.smooth(K);
    t.expectation(frames, K, log);

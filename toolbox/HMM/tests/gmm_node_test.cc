@@ -5,17 +5,16 @@
 
 #include <cmath>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Vector.h"
+#include "clustered_frames.h"
 #include "document_rig.h"
 #include "gmm_fixtures.h"
-#include "markov_plugin.h"
 #include "net_types.h"
-#include "one_node_rig.h"
+#include "plugin.h"
 
 using namespace NV;
 using namespace NV::test;
@@ -23,19 +22,6 @@ using namespace NV::test;
 namespace {
 
 constexpr int kDim = 12;
-
-// Frames around four well-apart centres.
-std::vector<std::vector<float>> clustered(int n, unsigned seed) {
-   std::mt19937 gen(seed);
-   std::normal_distribution<float> noise(0, 1);
-   std::vector<std::vector<float>> frames;
-   for (int i = 0; i < n; i++) {
-      std::vector<float> f(kDim);
-      for (int j = 0; j < kDim; j++) f[j] = 10.0f * ((i % 4) == (j % 4)) + noise(gen);
-      frames.push_back(f);
-   }
-   return frames;
-}
 
 std::string loadAndTrain(const std::string &framesFile, int levels) {
    return "<Network name=\"MAIN\" type=\"plain\">"
@@ -51,7 +37,7 @@ long itemValue(const std::string &text, const std::string &key) {
    return at == std::string::npos ? -1 : std::stol(text.substr(at + key.size() + 2));
 }
 
-void loadToolbox() { ASSERT_FALSE(markovToolboxTypes().empty()); }
+void loadToolbox() { ASSERT_FALSE(toolboxTypes().empty()); }
 
 const std::vector<Component> kPair = {{{0, 0}, {1, 1}, std::log(0.5)}, {{4, 0}, {4, 1}, std::log(0.5)}};
 
@@ -64,7 +50,7 @@ const char *kAccumulating =
 
 TEST(GMMTrainNode, GrowsFourGaussiansThatReadBack) {
    const std::string framesFile = scratchFile("frames.txt");
-   std::ofstream(framesFile) << frameList(clustered(1000, 3));
+   std::ofstream(framesFile) << frameList(clusteredFrames(1000, kDim, 4, {10, 1, 1, 3}).rows());
    const DocumentRun run = runDocument(loadAndTrain(framesFile, 2));
    std::filesystem::remove(framesFile);
    ASSERT_EQ(run.exitCode, 0) << run.err;

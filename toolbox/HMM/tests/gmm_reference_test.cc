@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "clustered_frames.h"
 #include "gmm.h"
 #include "gmm_fixtures.h"
 #include "nvtest.h"
+#include "python_reference.h"
 
 using namespace NV;
 using namespace NV::test;
@@ -24,22 +25,7 @@ constexpr int kDim = 5;
 
 // Frames around k centres of different spreads.
 Frames clustered(int k, int perCluster, unsigned seed) {
-   std::mt19937 gen(seed);
-   std::uniform_real_distribution<float> centre(-8, 8), spread(0.3f, 2.0f);
-   std::vector<std::vector<float>> values;
-   std::vector<std::vector<float>> centres(k, std::vector<float>(kDim)), spreads = centres;
-   for (int c = 0; c < k; c++)
-      for (int j = 0; j < kDim; j++) {
-         centres[c][j] = centre(gen);
-         spreads[c][j] = spread(gen);
-      }
-   for (int n = 0; n < perCluster; n++)
-      for (int c = 0; c < k; c++) {
-         std::vector<float> v(kDim);
-         for (int j = 0; j < kDim; j++) v[j] = std::normal_distribution<float>(centres[c][j], spreads[c][j])(gen);
-         values.push_back(v);
-      }
-   return Frames(values);
+   return Frames(clusteredFrames(k * perCluster, kDim, k, {8, 0.3f, 2.0f, seed}).rows());
 }
 
 // A scratch folder holding the frames and, when given, a mixture.
@@ -62,13 +48,8 @@ struct Exchange {
    ~Exchange() { std::filesystem::remove_all(dir); }
 
    std::vector<double> run(const std::string &mode) {
-      const std::string command =
-          "/usr/bin/python3 " MARKOV_TEST_DIR "/gmm_reference.py " + mode + " " + dir + " " + std::to_string(kDim);
-      EXPECT_EQ(std::system(command.c_str()), 0) << command;
-      std::ifstream in(dir + "/out.f64", std::ios::binary);
-      std::vector<double> out;
-      for (double v; in.read(reinterpret_cast<char *>(&v), sizeof v);) out.push_back(v);
-      return out;
+      pythonOutput("gmm_reference.py", mode + " " + dir + " " + std::to_string(kDim));
+      return readArray<double>(dir + "/out.f64");
    }
 };
 
@@ -123,8 +104,9 @@ TEST(GMMReference, ScoresOfAFixedMixtureMatchNumpy) {
    }
 }
 
+// Frames of which every Gaussian of the fixed mixture takes some.
 TEST(GMMReference, OneKMeansPassMatchesNumpy) {
-   Frames frames = clustered(3, 60, 3);
+   Frames frames = clustered(3, 60, 4);
    const std::vector<Component> fixed = fixedMixture();
    RCPtr<GMM> gmm = mixture(fixed);
    gmm->kmeans2(frames.pointers, gmm.get());

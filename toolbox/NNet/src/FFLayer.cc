@@ -5,7 +5,7 @@
 #include "ObjectParser.h"
 #include "Vector.h"
 #include "fmath.h"
-#include "item_reader.h"
+#include "model_text.h"
 
 namespace NV {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ObjectParser.h"
-#include "item_reader.h"
+#include "model_text.h"
 
 namespace NV {
 

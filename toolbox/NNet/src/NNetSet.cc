@@ -5,7 +5,7 @@
 
 #include "ObjectParser.h"
 #include "Training.h"
-#include "item_reader.h"
+#include "model_text.h"
 
 namespace NV {
 

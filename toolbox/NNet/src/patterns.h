@@ -11,6 +11,8 @@
 #include "NNetSet.h"
 #include "Node.h"
 #include "Vector.h"
+#include "frame_rows.h"
+#include "node_parameters.h"
 
 namespace NV {
 
@@ -19,19 +21,11 @@ namespace NV {
 // the network reads that many through each pointer; the input value must
 // outlive the list.
 inline std::vector<float *> patternList(Node *node, const ObjectRef &value, int length, const std::string &input) {
-   Vector<ObjectRef> &elements = object_cast<Vector<ObjectRef>>(value);
-   std::vector<float *> list;
-   list.reserve(elements.size());
-   for (std::size_t p = 0; p < elements.size(); p++) {
-      Vector<float> &pattern = object_cast<Vector<float>>(elements[p]);
-      if (pattern.size() < static_cast<std::size_t>(length))
-         throw new NodeException(node,
-                                 input + " pattern " + std::to_string(p) + " holds " + std::to_string(pattern.size()) +
-                                     " values, the network needs " + std::to_string(length),
-                                 __FILE__, __LINE__);
-      list.push_back(pattern.data());
-   }
-   return list;
+   return frameRows(*node, object_cast<Vector<ObjectRef>>(value), static_cast<std::size_t>(length),
+                    [&](std::size_t p, std::size_t size) {
+                       return input + " pattern " + std::to_string(p) + " holds " + std::to_string(size) +
+                              " values, the network needs " + std::to_string(length);
+                    });
 }
 
 // Input and output lists must describe the same, non-empty set of patterns.
@@ -42,12 +36,6 @@ inline void checkPatternCounts(Node *node, const std::vector<float *> &tin, cons
                                   std::to_string(tout.size()),
                               __FILE__, __LINE__);
    if (tin.empty()) throw new NodeException(node, "The training set is empty", __FILE__, __LINE__);
-}
-
-// Reads an optional parameter, keeping def when it is absent.
-template <class T>
-T optionalParameter(const ParameterSet &params, const std::string &name, T def) {
-   return params.exist(name) ? dereference_cast<T>(params.get(name)) : def;
 }
 
 // The network and pattern lists a training node hands to a trainer. Every

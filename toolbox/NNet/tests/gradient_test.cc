@@ -13,6 +13,7 @@
 
 #include "FFNet.h"
 #include "nvtest.h"
+#include "python_reference.h"
 
 using namespace NV;
 using namespace NV::test;
@@ -30,20 +31,6 @@ Array<float> weightsOf(FFNet &net) {
    Array<float> w(net.getNbWeights());
    std::copy(net.getWeights(), net.getWeights() + net.getNbWeights(), w.begin());
    return w;
-}
-
-template <class T>
-void writeFile(const std::string &path, const std::vector<T> &values) {
-   std::ofstream out(path, std::ios::binary);
-   out.write(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(T));
-}
-
-std::vector<double> readDoubles(const std::string &path) {
-   std::ifstream in(path, std::ios::binary);
-   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-   std::vector<double> values(bytes.size() / sizeof(double));
-   std::copy(bytes.begin(), bytes.begin() + values.size() * sizeof(double), reinterpret_cast<char *>(values.data()));
-   return values;
 }
 
 }  // namespace
@@ -133,13 +120,12 @@ TEST(GradientTest, MatchesAnIndependentComputation) {
 
       const std::string dir = testing::TempDir() + "nnet_ref_" + std::to_string(getpid()) + "_" + out;
       std::filesystem::create_directories(dir);
-      writeFile(dir + "/w", w);
-      writeFile(dir + "/x", inputs);
-      writeFile(dir + "/t", targets);
-      const std::string command = "/usr/bin/python3 " NNET_TEST_DIR "/reference.py 3,5,2 " + functions + " " + dir +
-                                  "/w " + dir + "/x " + dir + "/t " + dir + "/out";
-      ASSERT_EQ(std::system(command.c_str()), 0) << command;
-      const std::vector<double> ref = readDoubles(dir + "/out");
+      writeArray(dir + "/w", w);
+      writeArray(dir + "/x", inputs);
+      writeArray(dir + "/t", targets);
+      ASSERT_NO_FATAL_FAILURE(runCommand(pythonCommand(
+          "reference.py", "3,5,2 " + functions + " " + dir + "/w " + dir + "/x " + dir + "/t " + dir + "/out")));
+      const std::vector<double> ref = readArray<double>(dir + "/out");
       std::filesystem::remove_all(dir);
       ASSERT_EQ(ref.size(), 7 * 2 + 1 + w.size());
 

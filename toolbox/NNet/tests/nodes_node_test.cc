@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,34 +7,19 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Network.h"
-#include "UINodeRepository.h"
 #include "Vector.h"
+#include "document_rig.h"
 #include "nvtest.h"
-#include "one_node_rig.h"
+#include "plugin.h"
 
 using namespace NV;
 using namespace NV::test;
 
 namespace {
-
-// Loads libneuralnet.tlb once (never unloaded: the engine keeps its
-// factories) and answers the node types it registered, in name order.
-const std::vector<std::string> &toolboxTypes() {
-   static const std::vector<std::string> added = [] {
-      const std::vector<std::string> before = Node::nodeTypeNames();
-      if (!dlopen(NNET_TOOLBOX_DIR "/libneuralnet.tlb", RTLD_NOW | RTLD_LOCAL)) throw std::runtime_error(dlerror());
-      const std::vector<std::string> after = Node::nodeTypeNames();
-      std::vector<std::string> types;
-      std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(types));
-      return types;
-   }();
-   return added;
-}
 
 ObjectRef patterns(const std::vector<std::vector<float>> &rows) {
    auto *list = new Vector<ObjectRef>;
@@ -45,13 +29,9 @@ ObjectRef patterns(const std::vector<std::vector<float>> &rows) {
 
 // A one-node rig over the plug-in's types, each input holding one value for
 // every frame.
-class Rig : public OneNodeRig {
+class Rig : public ToolboxRig {
    using Entries = std::vector<std::pair<std::string, ObjectRef>>;
 
-   static const std::string &loaded(const std::string &type) {
-      toolboxTypes();
-      return type;
-   }
    static ParameterSet parameterSet(const Entries &params) {
       ParameterSet set;
       for (const auto &[name, value] : params) set.add(name, value);
@@ -65,8 +45,8 @@ class Rig : public OneNodeRig {
 
  public:
    Rig(const std::string &type, const Entries &params, const Entries &inputs)
-       : OneNodeRig(loaded(type), parameterSet(params), held(inputs)) {}
-   ObjectRef out() { return OneNodeRig::out(0); }
+       : ToolboxRig(type, parameterSet(params), held(inputs)) {}
+   ObjectRef out() { return ToolboxRig::out(0); }
 };
 
 const std::vector<std::vector<float>> trainIn{{0, 1, 2}, {1, 0, 2}, {2, 2, 0}, {1, 1, 1}};
@@ -95,19 +75,6 @@ void expectFailure(F &&f, const std::string &message) {
 }
 
 }  // namespace
-
-TEST(NNetToolbox, RegistrationAndDescriptors) {
-   EXPECT_EQ(toolboxTypes(),
-             (std::vector<std::string>{"NNetExec", "NNetInit", "NNetSetCalc", "NNetSetChooseBest", "NNetSetInit",
-                                       "NNetSetTrainDBD", "NNetTrainDBD", "NNetTrainQProp", "NNetTrainSCG",
-                                       "NNetTrainWeightDBD"}));
-   for (const char *type : {"FFLayer", "Vector<FFLayer>", "Vector<FFLayer*>", "Vector<RCPtr<FFLayer>>", "FFNet",
-                            "Vector<FFNet*>", "Vector<RCPtr<FFNet>>", "NNetSet"})
-      EXPECT_EQ(Object::newObject(type)->className(), type);
-   UINodeRepository::Scan(std::vector<std::string>{NNET_TOOLBOX_DIR});
-   EXPECT_EQ(checkNodeDescriptors(toolboxTypes()), std::vector<std::string>{});
-   UINodeRepository::Scan(std::vector<std::string>{});
-}
 
 TEST(NNetToolbox, InitThenExec) {
    ObjectRef net = initNet();
@@ -186,16 +153,11 @@ std::string walkDocument(const std::filesystem::path &dir, const std::vector<std
 
 // Runs a document with qtvane; answers what it printed on standard output
 // and the saved outputs.
-std::pair<std::string, std::string> runDocument(const std::filesystem::path &dir, const std::string &doc) {
+std::pair<std::string, std::string> runInFolder(const std::filesystem::path &dir, const std::string &doc) {
    std::ofstream(dir / "doc.n") << doc;
-   const std::string command = "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" NORVANE_TOOLBOX_ROOT " " QTVANE_PROGRAM
-                               " " + (dir / "doc.n").string() + " 2>/dev/null";
-   std::string printed;
-   std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-   char buffer[4096];
-   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) printed.append(buffer, n);
+   const DocumentRun run = runRunner((dir / "doc.n").string(), NORVANE_TOOLBOX_ROOT);
    std::ifstream saved(dir / "outputs.txt");
-   return {printed, std::string(std::istreambuf_iterator<char>(saved), {})};
+   return {run.out, std::string(std::istreambuf_iterator<char>(saved), {})};
 }
 
 }  // namespace
@@ -207,7 +169,7 @@ TEST(NNetToolbox, DocumentRunsReproducibly) {
    const std::filesystem::path dir = testing::TempDir() + "nnet_doc_" + std::to_string(getpid());
    std::filesystem::create_directories(dir);
    const std::string doc = walkDocument(dir, trainIn, trainOut, "3 4 2", "tansig lin", 2);
-   auto run = [&] { return runDocument(dir, doc); };
+   auto run = [&] { return runInFolder(dir, doc); };
    const auto [first, firstOutputs] = run();
    const auto [second, secondOutputs] = run();
    EXPECT_EQ(first, second);
@@ -415,7 +377,7 @@ TEST(NNetToolbox, DocumentsLearnXor) {
    toolboxTypes();
    for (const std::string &trainer : trainers) {
       SCOPED_TRACE(trainer);
-      const auto [printed, outputs] = runDocument(dir, walkDocument(dir, xorIn, xorOut, "2 4 1", "tansig sigmoid", 1, trainer));
+      const auto [printed, outputs] = runInFolder(dir, walkDocument(dir, xorIn, xorOut, "2 4 1", "tansig sigmoid", 1, trainer));
       std::istringstream lines(outputs);
       double error = 0;
       std::size_t p = 0;

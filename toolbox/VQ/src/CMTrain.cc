@@ -29,7 +29,7 @@ class CMTrain : public BufferedNode {
       rt_assert(fault.empty(), fault, __FILE__, __LINE__);
       rt_assert(outFrames.size() >= inFrames.size(), "TRAIN_OUT holds fewer frames than TRAIN_IN", __FILE__,
                 __LINE__);
-      const std::size_t outLength = firstFrameLength(*this, outFrames, "TRAIN_OUT");
+      const std::size_t outLength = firstFrameLength(*this, outFrames, "TRAIN_OUT holds no frame");
       const std::vector<float *> inData =
           framePointers(*this, inFrames, static_cast<std::size_t>(std::max(vq->getLength(), 0)), "TRAIN_IN");
       const std::vector<float *> outData = framePointers(*this, outFrames, outLength, "TRAIN_OUT");

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "tree_split.h"
-#include "text_form.h"
+#include "model_text.h"
 
 namespace NV {
 
@@ -75,7 +75,7 @@ void Cell::printOn(std::ostream &out) const {
 }
 
 void Cell::readFrom(std::istream &in) {
-   readFields(in, "Cell", [&](const std::string &key) {
+   readItems(in, "Cell", [&](const std::string &key) {
       if (key == "dimension") in >> dimension;
       else if (key == "numberClasses") in >> numberClasses;
       else return readSplitField(in, key);

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "ObjectParser.h"
-#include "text_form.h"
+#include "model_text.h"
 
 namespace NV {
 
@@ -69,7 +69,7 @@ void CodebookMap::printOn(std::ostream &out) const {
 }
 
 void CodebookMap::readFrom(std::istream &in) {
-   readFields(in, "CodebookMap", [&](const std::string &key) {
+   readItems(in, "CodebookMap", [&](const std::string &key) {
       if (key == "mapIn") in >> mapIn;
       else if (key == "mapOut") {
          mapOut.clear();

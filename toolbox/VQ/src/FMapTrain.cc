@@ -28,8 +28,8 @@ class FMapTrain : public BufferedNode {
       std::cerr << "inputs converted\n";
       rt_assert(outFrames.size() >= inFrames.size(), "TRAIN_OUT holds fewer frames than TRAIN_IN", __FILE__,
                 __LINE__);
-      const std::size_t inDimension = firstFrameLength(*this, inFrames, "TRAIN_IN");
-      const std::size_t outDimension = firstFrameLength(*this, outFrames, "TRAIN_OUT");
+      const std::size_t inDimension = firstFrameLength(*this, inFrames, "TRAIN_IN holds no frame");
+      const std::size_t outDimension = firstFrameLength(*this, outFrames, "TRAIN_OUT holds no frame");
       const std::vector<float *> inData = framePointers(*this, inFrames, inDimension, "TRAIN_IN");
       const std::vector<float *> outData = framePointers(*this, outFrames, outDimension, "TRAIN_OUT");
       RCPtr<FeatureMap> root(new FeatureMap(static_cast<int>(inDimension), static_cast<int>(outDimension)));

@@ -5,7 +5,7 @@
 
 #include "ObjectParser.h"
 #include "tree_split.h"
-#include "text_form.h"
+#include "model_text.h"
 
 namespace NV {
 
@@ -117,7 +117,7 @@ void FeatureMap::printOn(std::ostream &out) const {
 }
 
 void FeatureMap::readFrom(std::istream &in) {
-   readFields(in, "FeatureMap", [&](const std::string &key) {
+   readItems(in, "FeatureMap", [&](const std::string &key) {
       if (key == "inDimension") in >> inDimension;
       else if (key == "outDimension") in >> outDimension;
       else if (key == "mapData") in >> mapData;

@@ -21,7 +21,7 @@ class MMITrain : public BufferedNode {
       const Vector<ObjectRef> &classes = object_cast<Vector<ObjectRef>>(inputRef);
       rt_assert(!classes.empty(), "No class to train on", __FILE__, __LINE__);
       // The first frame of class 0 gives the length every split may compare.
-      const std::size_t dimension = firstFrameLength(*this, object_cast<Vector<ObjectRef>>(classes[0]), "class 0");
+      const std::size_t dimension = firstFrameLength(*this, object_cast<Vector<ObjectRef>>(classes[0]), "class 0 holds no frame");
       RCPtr<Cell> root(new Cell(static_cast<int>(dimension), static_cast<int>(classes.size())));
       std::vector<Cell::Pattern> patterns;
       for (std::size_t k = 0; k < classes.size(); k++) {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "text_form.h"
+#include "model_text.h"
 #include "vec.h"
 
 namespace NV {
@@ -54,7 +54,7 @@ void RBF::printOn(std::ostream &out) const {
 }
 
 void RBF::readFrom(std::istream &in) {
-   readFields(in, "RBF", [&](const std::string &key) {
+   readItems(in, "RBF", [&](const std::string &key) {
       if (key != "covar") return readField(in, key);
       in >> covar;
       return true;

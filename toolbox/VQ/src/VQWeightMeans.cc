@@ -8,7 +8,7 @@ class VQWeightMeans : public VQApplyNode {
 
  public:
    VQWeightMeans(std::string nodeName, const ParameterSet &params) : VQApplyNode(std::move(nodeName), params) {
-      outputLength = sizeParameter(*this, parameters, "OUTPUTLENGTH", 0);
+      outputLength = boundedParameter(*this, parameters, "OUTPUTLENGTH", 0, kMaxVectorLength);
    }
 
    void calculate(int, int count, Buffer &out) override {

@@ -11,7 +11,7 @@ class VQuantizeDiff : public VQApplyNode {
 
  public:
    VQuantizeDiff(std::string nodeName, const ParameterSet &params) : VQApplyNode(std::move(nodeName), params) {
-      length = sizeParameter(*this, parameters, "LENGTH", 1);
+      length = boundedParameter(*this, parameters, "LENGTH", 1, kMaxVectorLength);
       prev.assign(length, 0.0f);
       change.resize(length);
       inOrder = true;

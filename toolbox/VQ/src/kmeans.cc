@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "text_form.h"
+#include "model_text.h"
 #include "vec.h"
 
 namespace NV {
@@ -169,7 +169,7 @@ bool KMeans::readField(std::istream &in, const std::string &key) {
 }
 
 void KMeans::readFrom(std::istream &in) {
-   readFields(in, "KMeans", [&](const std::string &key) { return readField(in, key); });
+   readItems(in, "KMeans", [&](const std::string &key) { return readField(in, key); });
 }
 
 std::istream &operator>>(std::istream &in, KMeans &vq) { return readTyped(in, vq, "KMeans"); }

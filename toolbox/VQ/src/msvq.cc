@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "text_form.h"
+#include "model_text.h"
 
 namespace NV {
 
@@ -117,7 +117,7 @@ void readStages(std::istream &in, std::vector<KMeans> &stages) {
 }  // namespace
 
 void MSVQ::readFrom(std::istream &in) {
-   readFields(in, "MSVQ", [&](const std::string &key) {
+   readItems(in, "MSVQ", [&](const std::string &key) {
       if (key == "length")
          in >> length;
       else if (key == "stagesSizes")

@@ -5,13 +5,15 @@
 // applying nodes, the frame lists of the training nodes, and the bounds on
 // sizes that come from documents.
 
-#include <iostream>
+#include <source_location>
 #include <string>
 #include <vector>
 
 #include "BufferedNode.h"
 #include "Vector.h"
+#include "frame_rows.h"
 #include "kmeans.h"
+#include "node_parameters.h"
 
 namespace NV {
 
@@ -26,25 +28,24 @@ constexpr int kMaxDoublings = 16;
 constexpr int kMaxLevels = 20;
 
 // "LEVELS", refused above kMaxLevels.
-int levelsParameter(Node &node, const ParameterSet &params);
+int levelsParameter(Node &node, const ParameterSet &params,
+                    std::source_location where = std::source_location::current());
 
-// The first values of the float frames of list, each refused when shorter
-// than minLength; what names the list in the refusal.
-std::vector<float *> framePointers(Node &node, const Vector<ObjectRef> &list, std::size_t minLength,
-                                   const std::string &what);
-
-// The length of the first float frame of list, refused when list is empty.
-std::size_t firstFrameLength(Node &node, const Vector<ObjectRef> &list, const std::string &what);
-
-// An int parameter that sizes vectors, refused outside [minimum, kMaxVectorLength].
-int sizeParameter(Node &node, const ParameterSet &params, const std::string &name, int minimum);
+// The rows of the float frames of list, each refused when shorter than
+// minLength; what names the list in the refusal.
+inline std::vector<float *> framePointers(Node &node, const Vector<ObjectRef> &list, std::size_t minLength,
+                                          const std::string &what,
+                                          std::source_location where = std::source_location::current()) {
+   return frameRows(
+       node, list, minLength,
+       [&](std::size_t, std::size_t) { return "A frame of " + what + " is shorter than " + std::to_string(minLength); },
+       where);
+}
 
 // Refuses a codebook size (a count of means, or of doublings with binary)
 // beyond what a training node builds.
-void checkCodebookSize(Node &node, const std::string &name, int size, bool binary);
-
-// "BINARY", false when absent.
-bool binaryParameter(const ParameterSet &params);
+void checkCodebookSize(Node &node, const std::string &name, int size, bool binary,
+                       std::source_location where = std::source_location::current());
 
 // A node that applies the codebook on "VQ" to the frame on "INPUT".
 class VQApplyNode : public BufferedNode {

@@ -10,15 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Cell.h"
+#include "clustered_frames.h"
 #include "kmeans.h"
 #include "model_fixtures.h"
 #include "nvtest.h"
+#include "python_reference.h"
 
 using namespace NV;
 using namespace NV::test;
@@ -29,36 +30,12 @@ constexpr int kDim = 4;
 
 // Frames around k well-apart centres.
 Frames clustered(int k, int perCluster, unsigned seed) {
-   std::mt19937 gen(seed);
-   std::uniform_real_distribution<float> centre(-20, 20);
-   std::normal_distribution<float> noise(0, 1);
-   std::vector<std::vector<float>> centres(k, std::vector<float>(kDim));
-   for (auto &c : centres)
-      for (float &v : c) v = centre(gen);
-   std::vector<std::vector<float>> values;
-   for (int n = 0; n < perCluster; n++)
-      for (const auto &c : centres) {
-         std::vector<float> v(kDim);
-         for (int j = 0; j < kDim; j++) v[j] = c[j] + noise(gen);
-         values.push_back(v);
-      }
-   return Frames(values);
+   return Frames(clusteredFrames(k * perCluster, kDim, k, {20, 1, 1, seed}).rows());
 }
 
 void writeFloats(const std::string &path, const std::vector<std::vector<float>> &rows) {
    std::ofstream out(path, std::ios::binary);
    for (const auto &row : rows) out.write(reinterpret_cast<const char *>(row.data()), row.size() * sizeof(float));
-}
-
-std::string python(const std::string &arguments) {
-   const std::string command = "/usr/bin/python3 " VQ_TEST_DIR "/reference.py " + arguments;
-   FILE *pipe = popen(command.c_str(), "r");
-   EXPECT_NE(pipe, nullptr);
-   std::string text;
-   char buffer[256];
-   while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
-   EXPECT_EQ(pclose(pipe), 0) << command;
-   return text;
 }
 
 float distortion(const KMeans &vq, const Frames &data) {
@@ -92,7 +69,7 @@ TEST(KMeansReference, OneLloydPassMatchesNumpy) {
    for (int i = 0; i < vq.nbClasses(); i++) read.push_back(vq[i]);
    writeFloats(dir + "/frames", data.values);
    writeFloats(dir + "/codebook", read);
-   python("lloyd " + dir + "/frames " + dir + "/codebook 4 " + dir + "/out");
+   pythonOutput("reference.py", "lloyd " + dir + "/frames " + dir + "/codebook 4 " + dir + "/out");
 
    vq.update(data.pointers);
    std::ifstream in(dir + "/out", std::ios::binary);
@@ -109,7 +86,7 @@ TEST(KMeansReference, DistortionWithinFivePercentOfScikitLearn) {
    const std::string path = scratchFile("clustered");
    Frames data = clustered(8, 250, 2);
    writeFloats(path, data.values);
-   const float theirs = std::stof(python("sklearn " + path + " 4 8"));
+   const float theirs = std::stof(pythonOutput("reference.py", "sklearn " + path + " 4 8"));
    std::remove(path.c_str());
    srand(1);
    KMeans vq;
@@ -119,7 +96,7 @@ TEST(KMeansReference, DistortionWithinFivePercentOfScikitLearn) {
 }
 
 TEST(CellReference, IrisLeavesLabelledByMajorityClassifyFourFifths) {
-   std::istringstream lines(python("iris"));
+   std::istringstream lines(pythonOutput("reference.py", "iris"));
    std::vector<int> labels;
    std::vector<std::vector<float>> values;
    for (int label; lines >> label;) {

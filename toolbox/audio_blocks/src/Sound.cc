@@ -2,6 +2,7 @@
 
 #include "Stream.h"
 #include "audio_node.h"
+#include "fd_streambuf.h"
 
 namespace NV {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Stream.h"
+#include "fd_streambuf.h"
 #include "node_rig.h"
 #include "reference.h"
 

@@ -10,7 +10,7 @@
 #include "Matrix.h"
 #include "Vector.h"
 #include "nvtest.h"
-#include "one_node_rig.h"
+#include "plugin.h"
 
 using namespace NV;
 using namespace NV::test;
@@ -31,7 +31,7 @@ ObjectRef identity(int n) {
 }
 
 // Asking twice for frame count fails both times with message.
-void expectFailsTwice(OneNodeRig &rig, int count, const std::string &message) {
+void expectFailsTwice(ToolboxRig &rig, int count, const std::string &message) {
    for (int attempt = 0; attempt < 2; attempt++) {
       const std::string text = thrownText([&] { rig.out(count); });
       EXPECT_NE(text.find(message), std::string::npos) << "attempt " << attempt << ": " << text;
@@ -41,18 +41,19 @@ void expectFailsTwice(OneNodeRig &rig, int count, const std::string &message) {
 }  // namespace
 
 TEST(StoredOutput, AFailedFrameIsNeverAnsweredLater) {
+   toolboxTypes();  // the mixtures' types come with the plug-in
    const ObjectRef one = parse("<DiagGMM <nbGauss 1> <dimensions 2> <data 1 2 0 -0.5 -0.25 3> >");
    const ObjectRef three = parse("<DiagGMM <nbGauss 0> <dimensions 3> >");
-   OneNodeRig setScore("DiagGMMSetScore", ParameterSet(), {{"INPUT", {floats({3, 2})}}, {"GMM", {list({one, three})}}});
+   ToolboxRig setScore("DiagGMMSetScore", ParameterSet(), {{"INPUT", {floats({3, 2})}}, {"GMM", {list({one, three})}}});
    expectFailsTwice(setScore, 0, "Dimension mismatch");
 
-   OneNodeRig transitions("TransMatrix", intParameters({{"NB_STATES", 2}}),
+   ToolboxRig transitions("TransMatrix", intParameters({{"NB_STATES", 2}}),
                           {{"INPUT", {list({floats({0}), floats({1}), parse("<Vector<int> 1 >")})}}});
    expectFailsTwice(transitions, 0, "Cast error");
 }
 
 TEST(StoredOutput, FilteringRefusesAChangeInTheNumberOfStates) {
-   OneNodeRig rig("MarkovProb", ParameterSet(),
+   ToolboxRig rig("MarkovProb", ParameterSet(),
                   {{"INPUT", {floats({0.5f, 0.5f}), floats({1, 1, 1})}}, {"MATRIX", {identity(2), identity(3)}}});
    EXPECT_EQ(object_cast<Vector<float>>(rig.out(0)).size(), 2u);
    expectFailsTwice(rig, 1, "Number of states changed... that's odd");
