@@ -31,3 +31,4 @@ print(f'== {sys.argv[3]}: {sys.argv[4]} lines for {sys.argv[5]} s of audio in {t
 run mfcc.n 3
 run lpc.n 3
 run localize.n 1
+run track.n 1

@@ -1,7 +1,7 @@
 """Runs the example tracking document with the built runner on simulated
 recordings of the eight-microphone array, and checks SourceTrack's ids.
 
-Usage: track_check.py <qtvane> <toolbox folder> <example document> <scratch folder>
+Usage: track_check.py <qtvane> <toolbox folder> <examples folder> <scratch folder>
 
 Three recordings at 48 kHz, frames of 1024 samples per channel, speech over
 diffuse and sensor noise, run as documents of one runner process:
@@ -12,8 +12,14 @@ diffuse and sensor noise, run as documents of one runner process:
 - a talker for 8 s, 2 s of noise only, then a talker elsewhere: the first id
   ends in the silence and the second talker gets a new one.
 Output frame c of SourceTrack describes input frame c + 80.
+
+The same documents with Localize3D and SourceTrack3D in place of the
+direction nodes, on a talker at (0.5, 0.3, -1) m for 6 s: at least 80 % of the
+analysis frames place the first candidate within 10 degrees and 25 % in
+range, and the tracker gives it one id.
 """
 
+import functools
 import os
 import re
 import subprocess
@@ -24,6 +30,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simulate  # noqa: E402
+from localize_check import first_candidates  # noqa: E402
 
 RATE = 48000
 LENGTH = 1024
@@ -32,8 +39,12 @@ LOOKAHEAD = 80
 DISTANCE = 180.0
 
 
-def document(template, audio, output):
+def document(template, audio, output, in_space=False):
     tree = ET.parse(template)
+    if in_space:
+        for node in tree.getroot().iter("Node"):
+            node.set("type", {"LocalizeBeam": "Localize3D", "SourceTrack": "SourceTrack3D"}.get(node.get("type"),
+                                                                                               node.get("type")))
     values = {"AUDIO": audio, "OUTPUT": output, "FRAME": str(8 * LENGTH), "ADVANCE": str(8 * HOP),
               "LENGTH": str(LENGTH), "RATE": str(RATE), "LOOKAHEAD": str(LOOKAHEAD)}
     for p in tree.getroot().findall("Parameter"):
@@ -42,6 +53,11 @@ def document(template, audio, output):
     path = output + ".n"
     tree.write(path, encoding="UTF-8", xml_declaration=True)
     return path
+
+
+def candidates(path):
+    """The first candidate of each analysis frame."""
+    return [np.array(c) for c in first_candidates(path)[0]]
 
 
 def tracked(path):
@@ -58,9 +74,14 @@ def seconds(frame):
     return ((frame + LOOKAHEAD) * HOP + LENGTH / 2) / RATE
 
 
+@functools.lru_cache(maxsize=1)
+def speech():
+    return simulate.speech(RATE)
+
+
 def voice(total, offset=0.0):
     """Speech tiled to total seconds, starting offset seconds in."""
-    v = simulate.speech(RATE)
+    v = speech()
     start = int(offset * RATE) % len(v)
     return np.tile(np.roll(v, -start), int(total * RATE) // len(v) + 1)[:int(total * RATE)]
 
@@ -115,18 +136,53 @@ def silence():
     return x, check
 
 
+SPOT = np.array([50.0, 30.0, -100.0])  # cm
+
+
+def near(found, want):
+    """Within 10 degrees in direction and 25 % in range (cm)."""
+    return simulate.angle_between(found, want) <= 10.0 and abs(np.linalg.norm(found) / np.linalg.norm(want) - 1) <= 0.25
+
+
+def placed():
+    total = 6.0
+    distance = float(np.linalg.norm(SPOT))
+    az = float(np.degrees(np.arctan2(SPOT[1], SPOT[0])))
+    el = float(np.degrees(np.arcsin(SPOT[2] / distance)))
+    x = record([simulate.Source(az, el, voice(total), distance)], total)
+
+    def check_candidates(firsts):
+        good = sum(near(100.0 * c, SPOT) for c in firsts)
+        return (len(firsts) > 0 and good >= 0.8 * len(firsts),
+                f"{good}/{len(firsts)} analysis frames within 10 degrees and 25 % in range")
+
+    def check_tracks(frames):
+        ids = {i for f in frames for i, _ in f}
+        return len(ids) == 1, f"ids {sorted(ids)}"
+    return x, check_candidates, check_tracks
+
+
 def main():
-    qtvane, toolboxes, template, scratch = sys.argv[1:5]
+    qtvane, toolboxes, examples, scratch = sys.argv[1:5]
     os.makedirs(scratch, exist_ok=True)
+    track = os.path.join(examples, "track.n")
     scenarios = [("moving talker", moving), ("two talkers", two), ("silence between talkers", silence)]
-    docs, outputs, checks = [], [], []
-    for i, (name, make) in enumerate(scenarios):
-        x, check = make()
-        audio = os.path.join(scratch, f"track{i}.raw")
+    docs, outputs, checks, names = [], [], [], []
+
+    def add(name, x, template, check, read, in_space=False):
+        audio = os.path.join(scratch, f"run{len(docs)}.raw")
         simulate.as_int16(x).tofile(audio)
-        outputs.append(os.path.join(scratch, f"track{i}.out"))
-        docs.append(document(template, audio, outputs[-1]))
-        checks.append(check)
+        outputs.append(os.path.join(scratch, f"run{len(docs)}.out"))
+        docs.append(document(template, audio, outputs[-1], in_space))
+        checks.append(lambda out: check(read(out)))
+        names.append(name)
+
+    for name, make in scenarios:
+        x, check = make()
+        add(name, x, track, check, tracked)
+    x, check_candidates, check_tracks = placed()
+    add("talker in space, localised", x, os.path.join(examples, "localize.n"), check_candidates, candidates, True)
+    add("talker in space, tracked", x, track, check_tracks, tracked, True)
     env = dict(os.environ, NORVANE_ANNOUNCE_ADDRESS="127.0.0.1", NORVANE_PATH=toolboxes)
     run = subprocess.run([qtvane] + docs, env=env, capture_output=True, text=True, timeout=600)
     if run.returncode != 0:
@@ -134,8 +190,8 @@ def main():
         print(f"qtvane exited with {run.returncode}")
         return 1
     failed = False
-    for (name, _), out, check in zip(scenarios, outputs, checks):
-        ok, said = check(tracked(out))
+    for name, out, check in zip(names, outputs, checks):
+        ok, said = check(out)
         failed |= not ok
         print(f"{name}: {said}{'' if ok else '  FAILED'}")
     return 1 if failed else 0

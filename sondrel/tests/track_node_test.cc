@@ -9,6 +9,7 @@
 #include "array_frames.h"
 #include "nvtest.h"
 #include "plugin.h"
+#include "python_reference.h"
 
 namespace NV {
 namespace {
@@ -185,6 +186,17 @@ TEST(Localize3DNode, PlacesTwoSourcesEveryFourthFrameQuietly) {
          EXPECT_TRUE(found.empty()) << count;
       }
    }
+}
+
+// The example tracking document under the built runner, on simulated
+// recordings: a moving talker, two talkers, silence between two talkers, and
+// a talker placed and tracked in space. track_check.py says what it checks.
+TEST(SourceTrackDocument, TalkersKeepTheirIds) {
+   const TempDir scratch;
+   const std::string report =
+       pythonOutput("track_check.py", QTVANE_PATH " " NORVANE_TOOLBOX_ROOT " " NORVANE_EXAMPLES_DIR " " + scratch / "runs");
+   EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
+   EXPECT_EQ(occurrences(report, "\n"), 5) << report;
 }
 
 }  // namespace
