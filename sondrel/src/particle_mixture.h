@@ -83,7 +83,6 @@ class BasicParticleMixture {
    }
 
    const std::vector<std::unique_ptr<Filter>> &tracked() const { return filters; }
-   int nextIdentifier() const { return nextId; }
 
  private:
    int particles;
