@@ -41,17 +41,13 @@ void boundedWord(std::istream &in, std::string &word) {
 
 const std::string readerName = "SourceInfo";
 
-ParsingException *readError(const std::string &what) {
-   return new ParsingException(readerName + "::readFrom : " + what);
-}
-
 }  // namespace
 
 void SourceInfo::readFrom(std::istream &in) {
    int items = 0;
    try {
       readItems(in, readerName, [&](const std::string &key) {
-         if (++items > maxItems) throw readError("Parse error: '>' expected ");
+         if (++items > maxItems) throw readError(readerName, "Parse error: '>' expected ");
          if (key == "x") {
             readNumber(in, x);
             readNumber(in, y);
@@ -69,7 +65,7 @@ void SourceInfo::readFrom(std::istream &in) {
             has_host = true;
             in >> port;
          } else {
-            throw readError("Unknown argument: " + key);
+            throw readError(readerName, "Unknown argument: " + key);
          }
          return true;
       });
@@ -79,7 +75,7 @@ void SourceInfo::readFrom(std::istream &in) {
       const std::string message = e->getMessage();
       if (message.rfind(readerName, 0) == 0) throw;
       delete e;
-      throw readError(message);
+      throw readError(readerName, message);
    }
 }
 
