@@ -24,13 +24,12 @@ import os
 import re
 import subprocess
 import sys
-import xml.etree.ElementTree as ET
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simulate  # noqa: E402
-from localize_check import first_candidates  # noqa: E402
+from localize_check import first_candidates, write_document  # noqa: E402
 
 RATE = 48000
 LENGTH = 1024
@@ -40,19 +39,10 @@ DISTANCE = 180.0
 
 
 def document(template, audio, output, in_space=False):
-    tree = ET.parse(template)
-    if in_space:
-        for node in tree.getroot().iter("Node"):
-            node.set("type", {"LocalizeBeam": "Localize3D", "SourceTrack": "SourceTrack3D"}.get(node.get("type"),
-                                                                                               node.get("type")))
     values = {"AUDIO": audio, "OUTPUT": output, "FRAME": str(8 * LENGTH), "ADVANCE": str(8 * HOP),
               "LENGTH": str(LENGTH), "RATE": str(RATE), "LOOKAHEAD": str(LOOKAHEAD)}
-    for p in tree.getroot().findall("Parameter"):
-        if p.get("name") in values:
-            p.set("value", values[p.get("name")])
-    path = output + ".n"
-    tree.write(path, encoding="UTF-8", xml_declaration=True)
-    return path
+    types = {"LocalizeBeam": "Localize3D", "SourceTrack": "SourceTrack3D"} if in_space else {}
+    return write_document(template, output, values, types)
 
 
 def candidates(path):
