@@ -6,8 +6,13 @@
 
 #include <vector>
 
+#include <random>
+
 #include "array_frames.h"
 #include "loc_beam.h"
+#include "loc_grid3d.h"
+#include "pf_sphere.h"
+#include "track_frames.h"
 
 namespace {
 
@@ -56,6 +61,52 @@ void BM_SourceSearch(benchmark::State &state) {
    }
 }
 BENCHMARK(BM_SourceSearch);
+
+// The 3-D localiser's processing at 48 kHz, frames of 1024 samples per
+// channel: the beamformer's per-frame work, and every fourth frame the search
+// of two sources on the position grids (tables made beforehand, once per
+// process).
+void BM_Localize3D48k(benchmark::State &state) {
+   NV::BeamAnalysis analysis(kLength, kDelayFactor, NV::ReverbModel::of(0.2f, 0.4f));
+   analysis.setArray(NV::test::cubeArray());
+   const auto tables = NV::delayTables(NV::test::cubeArray(), kDelayFactor);
+   const std::vector<std::vector<float>> input = frames(64);
+   int count = 0;
+   for (auto _ : state) {
+      const std::vector<float> &x = input[count % input.size()];
+      if (analysis.hasEnergy(x) && analysis.correlate(x, count))
+         benchmark::DoNotOptimize(NV::placeSources(analysis.searchedCorrelations(), *tables, 2, 4));
+      count++;
+   }
+   reportRealTime(state);
+}
+BENCHMARK(BM_Localize3D48k);
+
+// One tracking step (predict, resample, update) of the direction tracker
+// with 1000 particles per filter, on frames of four candidates with
+// state.range(0) talkers 60 degrees apart, once they are all tracked.
+void BM_TrackingUpdate(benchmark::State &state) {
+   std::vector<NV::test::Talker> talkers;
+   for (int i = 0; i < state.range(0); i++) talkers.push_back({60.0 * i, 0.0, 0.0, 1e9});
+   std::mt19937 rng(7);
+   NV::ParticleMixture mixture(1000, 0.05f);
+   int k = 0;
+   const auto step = [&] {
+      const std::vector<NV::Candidate> c = NV::test::candidateFrame(talkers, k, rng);
+      mixture.predict();
+      mixture.resample();
+      mixture.update(c, k++);
+   };
+   while (k < 200) step();
+   double filters = 0.0;
+   for (auto _ : state) {
+      step();
+      filters += static_cast<double>(mixture.tracked().size());
+   }
+   state.SetItemsProcessed(state.iterations());
+   state.counters["filters"] = filters / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TrackingUpdate)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -60,3 +60,4 @@ run lpc.n 3
 run whole-file.n 3
 run_matrix
 run localize.n 1
+run track.n 1

@@ -35,7 +35,8 @@ struct InputCacheInfo {
 //
 // With the in-order flag set (in the constructor), every frame from the one
 // after processCount up to the one asked for is computed in turn; processCount
-// is the last frame computed, -1 before the first and after reset().
+// is the last frame computed, -1 before the first and after reset(). All its
+// outputs' buffers then have the reach of the farthest-reaching one.
 //
 // Whatever BaseException passes getOutput is chained with a NodeException for
 // this node, "Exception caught in BufferedNode::getOutput".

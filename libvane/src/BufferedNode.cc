@@ -138,7 +138,22 @@ void BufferedNode::request(int output_id, const ParameterSet &req) {
    if (mergeRequest(*this, outputs[output_id], req)) performRequests();
 }
 
-void BufferedNode::initializeBuffers() { sizeBuffers(*this, outputs); }
+void BufferedNode::initializeBuffers() {
+   // Frames computed in order fill every output at once: an output read less
+   // far ahead or back must still keep the frames of the farthest-reaching.
+   if (inOrder) {
+      int ahead = 0, back = 0;
+      for (const OutputCacheInfo &info : outputs) {
+         ahead = std::max(ahead, info.lookAhead);
+         back = std::max(back, info.lookBack);
+      }
+      for (OutputCacheInfo &info : outputs) {
+         info.lookAhead = ahead;
+         info.lookBack = back;
+      }
+   }
+   sizeBuffers(*this, outputs);
+}
 
 void BufferedNode::performRequests() { requestInputs(*this, outputs, inputsCache); }
 

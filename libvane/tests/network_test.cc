@@ -124,6 +124,36 @@ TEST(InOrderTest, SelfReferencingNodeComputesEveryFrameOnceInOrder) {
    EXPECT_EQ(sum->computed.size(), 9u);
 }
 
+// An in-order node with two outputs, both its frame number.
+class TwoOutputs : public TestBufferedNode {
+ public:
+   TwoOutputs(std::string name, const ParameterSet &params) : TestBufferedNode(std::move(name), params) {
+      addOutput("A");
+      addOutput("B");
+      inOrder = true;
+   }
+   void calculate(int, int count, Buffer &) override {
+      (*outputs[0].buffer)[count] = intValue(count);
+      (*outputs[1].buffer)[count] = intValue(count);
+   }
+};
+
+TEST(NetworkTest, InOrderOutputsKeepTheFramesTheFarthestReaderNeeds) {
+   // A is read 5 frames ahead, B at the frame itself: computing A up to
+   // frame 5 must not push frame 0 out of B.
+   Network net("MAIN", ParameterSet());
+   add<TwoOutputs>(net, "two");
+   add<ReadAhead>(net, "ahead", with("AHEAD", 5));
+   net.connect("two", "A", "ahead", "INPUT");
+   net.declareOutput("A", "ahead", "OUTPUT");
+   net.declareOutput("B", "two", "B");
+   start(net);
+   for (int count = 0; count < 8; count++) {
+      EXPECT_EQ(intOf(net.getOutput(0, count)), count);
+      EXPECT_EQ(intOf(net.getOutput(1, count)), count);
+   }
+}
+
 TEST(IteratorTest, LoopsUntilTheConditionAndKeepsTheLastValues) {
    // Inner: count < LIMIT, LIMIT being the iterator's input, so outer frame c
    // loops c times and answers c - 1, nil for c = 0.

@@ -27,7 +27,6 @@ void BeamAnalysis::setArray(const MicArray &positions) {
       throw new GeneralException(message.str(), __FILE__, __LINE__);
    }
    mics = positions;
-   directions = directionTable(sphere.points, mics, delayFactor);
 }
 
 void BeamAnalysis::requireFrame(std::span<const float> interleaved) const {
@@ -46,7 +45,7 @@ bool BeamAnalysis::hasEnergy(std::span<const float> interleaved) const {
    return !(energy(0) < 10.0f || energy(half) < 10.0f);
 }
 
-std::vector<Found> BeamAnalysis::frame(std::span<const float> interleaved, int count) {
+bool BeamAnalysis::correlate(std::span<const float> interleaved, int count) {
    requireFrame(interleaved);
    const std::span<float> time = fft.timeSide();
    const float rate = noiseRate(count);
@@ -61,11 +60,16 @@ std::vector<Found> BeamAnalysis::frame(std::span<const float> interleaved, int c
    }
    accumulateCrossSpectra(channels, crossSpectra);
    frameCounter++;
-   if ((count + 1) % 4 != 0) return {};
+   if ((count + 1) % 4 != 0) return false;
    crossCorrelations(fft, crossSpectra, correlations);
-   std::vector<Found> found = findSources(correlations, directions, sphere.points, mics, delayFactor, 4, 4);
    for (std::vector<Complex> &sum : crossSpectra) std::fill(sum.begin(), sum.end(), Complex(0.0f, 0.0f));
-   return found;
+   return true;
+}
+
+std::vector<Found> BeamAnalysis::frame(std::span<const float> interleaved, int count) {
+   if (!correlate(interleaved, count)) return {};
+   if (directions.empty()) directions = directionTable(sphere.points, mics, delayFactor);
+   return findSources(correlations, directions, sphere.points, mics, delayFactor, 4, 4);
 }
 
 }  // namespace NV

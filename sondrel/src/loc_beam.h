@@ -34,9 +34,9 @@ class BeamAnalysis {
    // into samples. fftFlags: FFTW's planning flags.
    BeamAnalysis(int length, float delayFactor, ReverbModel reverb, unsigned fftFlags = FFTW_PATIENT);
 
-   // Fixes the array (positions in cm, relative to its centre) and the
-   // direction table built for it. An array whose microphones lie further
-   // apart than the lag maps reach is refused (GeneralException).
+   // Fixes the array (positions in cm, relative to its centre). An array
+   // whose microphones lie further apart than the lag maps reach is refused
+   // (GeneralException).
    void setArray(const MicArray &positions);
 
    // Whether a frame of interleaved samples carries enough energy to
@@ -44,15 +44,24 @@ class BeamAnalysis {
    bool hasEnergy(std::span<const float> interleaved) const;
 
    // Processes frame count of interleaved samples. On every fourth frame
-   // (count + 1 a multiple of four) answers the four sources found;
-   // otherwise nothing. Both refuse (GeneralException) a frame of fewer than
-   // arrayMics * length samples.
+   // (count + 1 a multiple of four) makes the pairs' correlations from the
+   // cross-spectra summed since the last one, and answers true. Refuses
+   // (GeneralException) a frame of fewer than arrayMics * length samples,
+   // as hasEnergy does.
+   bool correlate(std::span<const float> interleaved, int count);
+
+   // correlate, and on analysis frames the four sources found among the
+   // directions around the array (the direction table is made at the first).
    std::vector<Found> frame(std::span<const float> interleaved, int count);
 
    int length() const { return frameLength; }
    int bins() const { return frameLength / 2 + 1; }
    const ChannelTrack &channel(int c) const { return channels[c]; }
    const std::vector<std::vector<float>> &pairCorrelations() const { return correlations; }
+   // The correlations to search; searching removes the peaks it finds.
+   std::vector<std::vector<float>> &searchedCorrelations() { return correlations; }
+   const MicArray &array() const { return mics; }
+   float samplesPerCm() const { return delayFactor; }
 };
 
 }  // namespace NV

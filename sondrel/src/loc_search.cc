@@ -201,10 +201,10 @@ void cancelPeaks(std::vector<std::vector<float>> &correlations, const PairDelays
          correlations[p][wrapped(lag, correlations[p].size())] = 0.0f;
 }
 
-float sourceStrength(int index, float e, float previous) {
+float sourceStrength(int index, float e, float previous, float unit) {
    switch (index) {
       case 0: {
-         const float v = e / 200.0f;
+         const float v = e / unit;
          return v < 1.0f ? 0.5f * v * v : 1.0f - 0.5f / (v * v);
       }
       case 1:

@@ -110,8 +110,9 @@ Refined refine(const Point &p, bool firstSource, const LagMaps &maps, const MicA
 void cancelPeaks(std::vector<std::vector<float>> &correlations, const PairDelays &delays);
 
 // Strength of source number index (0 first) with energy e (the refined score
-// over the divisor), given the previous source's strength.
-float sourceStrength(int index, float e, float previous);
+// over the divisor), given the previous source's strength; a first source
+// of energy unit has strength 0.5.
+float sourceStrength(int index, float e, float previous, float unit = 200.0f);
 
 // The search of one analysis: sources in the order found, each a direction,
 // its strength (before the rule that silences sources near the poles) and

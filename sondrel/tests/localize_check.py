@@ -34,17 +34,24 @@ DIRECTIONS = [  # azimuth, elevation (degrees)
 ]
 
 
-def document(template, audio, output):
-    """The example document reading audio and printing to output."""
+def write_document(template, output, values, types=None):
+    """template with the document parameters in values set and the node
+    types in types renamed, written as output + ".n"."""
     tree = ET.parse(template)
-    values = {"AUDIO": audio, "OUTPUT": output, "FRAME": str(8 * LENGTH), "ADVANCE": str(4 * LENGTH),
-              "LENGTH": str(LENGTH), "RATE": str(RATE)}
+    for node in tree.getroot().iter("Node"):
+        node.set("type", (types or {}).get(node.get("type"), node.get("type")))
     for p in tree.getroot().findall("Parameter"):
         if p.get("name") in values:
             p.set("value", values[p.get("name")])
     path = output + ".n"
     tree.write(path, encoding="UTF-8", xml_declaration=True)
     return path
+
+
+def document(template, audio, output):
+    """The example document reading audio and printing to output."""
+    return write_document(template, output, {"AUDIO": audio, "OUTPUT": output, "FRAME": str(8 * LENGTH),
+                                             "ADVANCE": str(4 * LENGTH), "LENGTH": str(LENGTH), "RATE": str(RATE)})
 
 
 def first_candidates(path):

@@ -164,6 +164,36 @@ def record(mics, sources, rate, diffuse=0.0, sensor=0.0, seed=0, speed=SPEED_OF_
     return out
 
 
+def record_moving(mics, path, signal, rate, block=4096, speed=SPEED_OF_SOUND):
+    """What the array at mics (N x 3, cm) records of signal sent from a
+    moving point: path(t) gives its position (cm) at t seconds. The signal is
+    cut into Hann-windowed blocks overlapping by half, each sent from where
+    the source is at the block's middle, and the blocks are added up: an
+    array of shape (samples, N)."""
+    mics = np.asarray(mics, dtype=float)
+    mics = mics - mics.mean(axis=0)
+    signal = np.asarray(signal, dtype=float)
+    samples_per_cm = rate / (100.0 * speed)
+    hop = block // 2
+    window = np.hanning(block + 1)[:block]
+    reach = 2 * _reach(mics, samples_per_cm)
+    n = block + reach
+    f = np.arange(n // 2 + 1) / n
+    out = np.zeros((len(signal) + n, len(mics)))
+    for start in range(-hop, len(signal), hop):
+        piece = np.zeros(block)
+        lo, hi = max(start, 0), min(start + block, len(signal))
+        piece[lo - start:hi - start] = signal[lo:hi]
+        # Delays run either way: the block sits reach / 2 into the transform.
+        spectrum = np.fft.rfft(np.roll(np.pad(piece * window, (0, n - block)), reach // 2), n)
+        heard = np.fft.irfft(_heard(mics, spectrum, np.asarray(path((start + hop) / rate), float),
+                                    samples_per_cm, f), n, axis=1).T
+        at = start - reach // 2
+        lo = max(at, 0)
+        out[lo:at + n] += heard[lo - at:]
+    return out[:len(signal)]
+
+
 def as_int16(x):
     return np.clip(np.round(x), -32768, 32767).astype("<i2")
 
