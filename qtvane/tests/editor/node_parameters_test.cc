@@ -273,3 +273,26 @@ TEST_F(NodeDialogTest, HelpTabShowsThePageOrSaysWhyNot) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NodeItemDialogTest : ViewFixture {
+   void SetUp() override {
+      qputenv("NORVANE_HELP_URL", "");
+      open();
+   }
+};
+
+// The node's double-click and "Edit properties" open the properties dialog,
+// also after a replaced editor was taken back.
+TEST_F(NodeItemDialogTest, NodeItemOpensThePropertiesDialog) {
+   QtNode::setPropertiesEditor([](QtNode *) {});
+   QtNode::setPropertiesEditor({});
+   const QPointF at = centre(item("seq")->getIcon());
+   EXPECT_EQ(openedBy([&] { mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton); }),
+             "NV::QtNodeParameters");
+   chooseFromMenu({"Edit properties"});
+   EXPECT_EQ(openedBy([&] { contextMenu(at); }), "NV::QtNodeParameters");
+}
+
+}  // namespace
