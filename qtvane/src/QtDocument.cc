@@ -73,6 +73,7 @@ void QtDocument::deleteDocument() {
 void QtDocument::reject() {}
 
 void QtDocument::open(const std::string &path) {
+   if (!document) return;
    try {
       document->setPath(path);
       document->load();

@@ -199,21 +199,21 @@ TEST_F(MainWindowTest, NewNetworksAskForANewName) {
    window->newDocumentClicked();
    QtDocument *document = current();
    struct Case {
-      void (QtNorvane::*command)();
+      bool iterator;
       QString answer;  // null: cancelled
       QString error;   // the error box's text, empty when none
       QStringList tabs;
    } cases[] = {
-       {&QtNorvane::newNetworkClicked, QString(), "", {"MAIN"}},
-       {&QtNorvane::newNetworkClicked, "", "Name NULL", {"MAIN"}},
-       {&QtNorvane::newNetworkClicked, "MAIN", "This name is already used", {"MAIN"}},
-       {&QtNorvane::newNetworkClicked, "subnet", "", {"MAIN", "subnet"}},
-       {&QtNorvane::newNetworkClicked, " ", "", {"MAIN", "subnet", " "}},
-       {&QtNorvane::newIteratorNetworkClicked, "subnet", "This name is already used", {"MAIN", "subnet", " "}},
-       {&QtNorvane::newIteratorNetworkClicked, "loop", "", {"MAIN", "subnet", " ", "loop"}},
+       {false, QString(), "", {"MAIN"}},
+       {false, "", "Name NULL", {"MAIN"}},
+       {false, "MAIN", "This name is already used", {"MAIN"}},
+       {false, "subnet", "", {"MAIN", "subnet"}},
+       {false, " ", "", {"MAIN", "subnet", " "}},
+       {true, "subnet", "This name is already used", {"MAIN", "subnet", " "}},
+       {true, "loop", "", {"MAIN", "subnet", " ", "loop"}},
    };
    for (const Case &c : cases) {
-      const bool iterator = c.command == &QtNorvane::newIteratorNetworkClicked;
+      const bool iterator = c.iterator;
       QString title, label, proposed, boxTitle, boxText;
       onNext<QInputDialog>([&](QInputDialog *dialog) {
          title = dialog->windowTitle();
@@ -227,7 +227,10 @@ TEST_F(MainWindowTest, NewNetworksAskForANewName) {
          }
       });
       answerBox(QMessageBox::Ok, &boxTitle, &boxText);
-      (window->*c.command)();
+      if (iterator)
+         window->newIteratorNetworkClicked();
+      else
+         window->newNetworkClicked();
       stopPendingAnswers();
       EXPECT_EQ(title, iterator ? "New iterator network" : "New network");
       EXPECT_EQ(label, iterator ? "Iterator name : " : "Network name : ");
