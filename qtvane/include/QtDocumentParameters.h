@@ -31,7 +31,6 @@ class QtDocumentParameters : public QDialog {
    // record the document lacks is added to it either way.
    void synchronizeParams(bool toDocument);
    QWidget *buildParametersTable();
-   void addValues(int index, std::string type);
    void setView(const std::vector<ItemInfo *> &list);
    // Writes everything back; false when the port is refused.
    bool validParameters();

@@ -31,7 +31,6 @@ class QtNodeParameters : public QDialog {
    UINode *getUINode() const { return node; }
 
    QWidget *buildParametersTable();
-   void addValues(int index, std::string type);
    void setView(const std::vector<ItemInfo *> &list);
    // Writes the changed rows into the node's parameters.
    void validParameters();

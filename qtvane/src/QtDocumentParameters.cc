@@ -84,8 +84,6 @@ QWidget *QtDocumentParameters::buildParametersTable() {
    return table;
 }
 
-void QtDocumentParameters::addValues(int index, std::string type) { table->addValues(index, type); }
-
 void QtDocumentParameters::setView(const std::vector<ItemInfo *> &list) {
    std::cerr << "QtDocumentParameters::setView()" << std::endl;
    if (table) table->setView(list);

@@ -72,8 +72,6 @@ QWidget *QtNodeParameters::buildParametersTable() {
    return table;
 }
 
-void QtNodeParameters::addValues(int index, std::string type) { table->addValues(index, type); }
-
 void QtNodeParameters::setView(const std::vector<ItemInfo *> &list) {
    std::cerr << "QtNodeParameters::setView()" << std::endl;
    table->setView(list);

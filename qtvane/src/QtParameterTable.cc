@@ -28,6 +28,16 @@ QComboBox *choiceBox(const QStringList &entries, const std::string &value, QWidg
    return box;
 }
 
+template <class Spin, class Edited>
+Spin *spinBox(int limit, decltype(Spin().value()) value, const char *tag, QWidget *parent, Edited edited) {
+   auto *spin = new Spin(parent);
+   spin->setRange(-limit, limit);
+   spin->setValue(value);
+   spin->setAccessibleName(tag);
+   QObject::connect(spin, &Spin::valueChanged, parent, edited);
+   return spin;
+}
+
 }  // namespace
 
 QtParameterTable::QtParameterTable(int intLimit, std::string trace, QWidget *parent)
@@ -87,24 +97,12 @@ void QtParameterTable::addValues(int index, const std::string &type) {
          row.editor = box;
          break;
       }
-      case ValueEditor::Int: {
-         auto *spin = new QSpinBox(this);
-         spin->setRange(-intLimit, intLimit);
-         spin->setValue(readInt(value));
-         spin->setAccessibleName("QSpinBox");
-         connect(spin, &QSpinBox::valueChanged, this, edited);
-         row.editor = spin;
+      case ValueEditor::Int:
+         row.editor = spinBox<QSpinBox>(intLimit, readInt(value), "QSpinBox", this, edited);
          break;
-      }
-      case ValueEditor::Float: {
-         auto *spin = new QDoubleSpinBox(this);
-         spin->setRange(-1000000, 1000000);
-         spin->setValue(readFloat(value));
-         spin->setAccessibleName("QDoubleSpinBox");
-         connect(spin, &QDoubleSpinBox::valueChanged, this, edited);
-         row.editor = spin;
+      case ValueEditor::Float:
+         row.editor = spinBox<QDoubleSpinBox>(1000000, readFloat(value), "QDoubleSpinBox", this, edited);
          break;
-      }
    }
    grid->addWidget(row.editor, index + 1, 3, cellAlignment);
 }

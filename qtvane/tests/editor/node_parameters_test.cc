@@ -5,8 +5,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBrowser>
+#include <QTableView>
 #include <QTextEdit>
 
+#include "InputOutputModel.h"
 #include "QtHelpBrowser.h"
 #include "QtNodeParameters.h"
 #include "dialog_fixture.h"
@@ -293,6 +295,17 @@ TEST_F(NodeItemDialogTest, NodeItemOpensThePropertiesDialog) {
              "NV::QtNodeParameters");
    chooseFromMenu({"Edit properties"});
    EXPECT_EQ(openedBy([&] { contextMenu(at); }), "NV::QtNodeParameters");
+}
+
+// Removing a linked terminal in the dialog takes its link off the canvas.
+TEST_F(NodeItemDialogTest, RemovedTerminalTakesItsLinkOffTheCanvas) {
+   ASSERT_EQ(itemsOf<QtLink>(), 1);
+   QtNodeParameters dialog(node("save"));
+   dialog.terminalView(true)->selectRow(0);
+   dialog.inputRemoveButtonClicked();
+   EXPECT_EQ(node("save")->getInputs().size(), 0u);
+   EXPECT_EQ(itemsOf<QtLink>(), 0);
+   EXPECT_EQ(dialog.terminalModel(true)->rowCount(), 0);
 }
 
 }  // namespace
