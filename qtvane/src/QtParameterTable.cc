@@ -79,7 +79,8 @@ void QtParameterTable::addValues(int index, const std::string &type) {
    row.value.reset();
    const std::string &value = row.record->value;
    auto edited = [this, index] { userEdited(index); };
-   switch (editorFor(type, row.choices->value)) {
+   const ValueEditor kind = editorFor(type, row.choices->value);
+   switch (kind) {
       case ValueEditor::Line: {
          auto *line = new QLineEdit(QString::fromStdString(value), this);
          line->setAccessibleName("QLineEdit");
@@ -90,7 +91,7 @@ void QtParameterTable::addValues(int index, const std::string &type) {
       case ValueEditor::Choice:
       case ValueEditor::Bool: {
          const QStringList entries =
-             type == "bool" ? QStringList{"true", "false"} : choicePieces(row.choices->value);
+             kind == ValueEditor::Bool ? QStringList{"true", "false"} : choicePieces(row.choices->value);
          auto *box = choiceBox(entries, value, this);
          box->setAccessibleName("QComboBox");
          connect(box, &QComboBox::currentIndexChanged, this, edited);

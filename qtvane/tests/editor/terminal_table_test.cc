@@ -142,4 +142,12 @@ TEST_F(TerminalTableTest, SubNetworkNodeFollowsItsNetwork) {
    EXPECT_EQ(outputs->rowCount(), 0);
 }
 
+// A node removed while its dialog is open is forgotten, not touched again.
+TEST_F(TerminalTableTest, ModelForgetsADestroyedNode) {
+   doc->getNetworkNamed("MAIN")->removeNode(seq, true);
+   EXPECT_EQ(model(true)->rowCount(), 0);
+   EXPECT_FALSE(model(true)->removeRows(0, 1));
+   dialog.reset();
+}
+
 }  // namespace
