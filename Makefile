@@ -7,7 +7,7 @@ CONFIGURE = cmake -S . -G Ninja -Wno-dev
 # Nothing here ever announces beyond this machine.
 export NORVANE_ANNOUNCE_ADDRESS := 127.0.0.1
 
-.PHONY: all deps build test demo sanitize fuzz fuzz-run bench screenshots clean
+.PHONY: all deps build test demo sanitize tsan fuzz fuzz-run bench screenshots clean
 
 all: build
 
@@ -31,6 +31,17 @@ sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# The runner's and the engine's tests under ThreadSanitizer (not part of CI).
+# Qt is not built for it: scripts/tsan.supp silences reports inside Qt's own
+# internals only.
+tsan: deps
+	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_TSAN=ON
+	cmake --build build-tsan -j $(JOBS) --target qtvane qtvane-tests vane-tests nvtest_toolbox audio
+	for t in vane-tests qtvane-tests; do \
+	  TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
+	    build-tsan/bin/$$t || exit 1; \
+	done
 
 # libFuzzer targets, built with clang; fuzz-run runs each for FUZZ_SECONDS
 # from its seed corpus (the corpus in the repo is never written to).
@@ -60,7 +71,7 @@ bench:
 screenshots: build
 	@bash scripts/deps.sh screenshots
 	NORVANE_PATH=$(CURDIR)/toolbox xvfb-run -a build/bin/network-screenshot qtvane/tools/screenshot.n docs/images/network.png
-	NORVANE_PATH=$(CURDIR)/build/lib/norvane/toolbox xvfb-run -a build/bin/editor-screenshot examples/mfcc.n docs/images/editor.png mfcc_frames
+	xvfb-run -a build/bin/editor-screenshot examples/mfcc.n docs/images/editor.png mfcc_frames
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench
+	rm -rf build build-asan build-tsan build-fuzz build-bench

@@ -4,8 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
+# The runner finds the toolboxes of its own build tree.
 export NORVANE_ANNOUNCE_ADDRESS=127.0.0.1
-export NORVANE_PATH="$build/lib/norvane/toolbox"
 log="$build/demo.log"
 : > "$log"
 
@@ -30,3 +30,4 @@ print(f'== {sys.argv[3]}: {sys.argv[4]} lines for {sys.argv[5]} s of audio in {t
 
 run mfcc.n 3
 run lpc.n 3
+run whole-file.n 3

@@ -99,6 +99,9 @@ class UIDocument {
    // process-wide dictionary unless a runner gives the document its own.
    ProbeDictionary &getProbeDictionary() const { return *probes; }
    void setProbeDictionary(ProbeDictionary &dictionary) { probes = &dictionary; }
+   // Lists every link of the document in its probe dictionary now, before
+   // any network is built (ProbeDictionary::list).
+   void listProbeLinks() const;
 
  private:
    friend class UINetwork;

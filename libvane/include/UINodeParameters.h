@@ -37,8 +37,9 @@ class UINodeParameters {
 
    explicit UINodeParameters(UINode *node);
    // Defaults become the type's; each stored record sets the type and value of
-   // the parameter of its name, and one the type lacks is kept when it has a
-   // value. Answers whether the current list changed.
+   // the parameter of its name, one it does not name has no value, and one
+   // the type lacks is kept when it has a value. Answers whether the current
+   // list changed.
    bool rebuild(const std::vector<ItemInfo> &defaults, const std::vector<ItemInfo> &stored);
    void clear();
 

@@ -50,8 +50,14 @@ ParameterSet descriptorDefaults(const std::string &type);
 
 // The toolbox folders: every environment entry whose text begins with
 // NORVANE_PATH names one (the text between its first and second "="), then
-// the installed folder /usr/local/lib/norvane/toolbox.
+// the installed ones (installedToolboxFolders).
 std::vector<std::string> toolboxFolders();
+
+// The folder of the installation the running program belongs to (the
+// program's folder/../lib/norvane/toolbox; a build tree has the same layout),
+// then /usr/local/lib/norvane/toolbox, each left out when an earlier one or a
+// NORVANE_PATH entry names the same folder.
+std::vector<std::string> installedToolboxFolders();
 
 // Appends the library files (*.tlb, *.probe, *.so) under a folder, in byte
 // order of their paths within each folder, descending into sub-folders when

@@ -38,6 +38,10 @@ class ProbeDictionary {
 
    // A link is in one dictionary at a time: adding moves it here.
    void add(UIProbeLink *link, UIProbeLinkNode *node);
+   // Lists the link before any network carries it, and keeps it listed, with
+   // its observers, while no network does: clients can find and watch it as
+   // soon as a document is loaded. Its node is null while nothing carries it.
+   void list(UIProbeLink *link);
    // The link leaves, and stops delivering to every observer it had.
    void remove(UIProbeLink *link);
 
@@ -108,6 +112,7 @@ class UIProbeLink : public UILink {
    // Guarded by ProbeDictionary::membership().
    ProbeDictionary *dictionary = nullptr;
    std::vector<UIProbeLinkNode *> carriers;
+   bool listed = false;
 };
 
 }  // namespace NV

@@ -174,7 +174,15 @@ void Network::initialize() {
          rt_assert(outputTerminals[k].node != nullptr, "output " + outputNames[k] + " is bound to no node",
                    __FILE__, __LINE__);
       for (Node *node : nodes) node->verifyConnect();
-      for (Node *node : consumersFirst()) node->initialize();
+      // A node that reads its parameters here says which one is wrong; the
+      // network adds which node that is.
+      for (Node *node : consumersFirst()) try {
+            node->initialize();
+         } catch (BaseException *e) {
+            throw e->add(new GeneralException("Node " + node->getName() + " of network " + name +
+                                                  " could not be initialised",
+                                              __FILE__, __LINE__));
+         }
    });
 }
 

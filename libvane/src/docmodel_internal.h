@@ -25,6 +25,9 @@ struct NodeInterface {
 // uses[i] lists the networks network i uses. False when they form a cycle:
 // order then lacks the networks on or behind it.
 bool dependencyOrder(const std::vector<std::vector<std::size_t>> &uses, std::vector<std::size_t> &order);
+// After dependencyOrder failed: a network on a cycle (not merely one that
+// uses a cycle).
+std::size_t networkOnCycle(const std::vector<std::vector<std::size_t>> &uses, const std::vector<std::size_t> &order);
 
 // What an exception says, on its own for a GeneralException; deletes it.
 std::string messageOf(BaseException *e);

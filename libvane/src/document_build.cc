@@ -112,7 +112,13 @@ void NetworkBuilder::addNode(Network &net, const UINetwork &model, const UINode 
       }
       net.addNode(inner.release());
    } else if (Node::getFactoryNamed(type)) {
-      net.addNode(type, node.getName(), own);
+      // What the node says about its parameters, then where it stands.
+      const std::string made = where + " (type '" + type + "') could not be made";
+      try {
+         net.addNode(type, node.getName(), own);
+      } catch (BaseException *e) {
+         throw e->add(new GeneralException(made, __FILE__, __LINE__));
+      }
    } else {
       throw new GeneralException(where + " has type '" + type +
                                      "', which is neither a registered node type nor a network of the document",

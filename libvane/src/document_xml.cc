@@ -108,9 +108,7 @@ void DocumentReader::read(pugi::xml_node root) {
    for (pugi::xml_node element : networkElements) uses.push_back(usedNetworks(element, networkElements));
    std::vector<std::size_t> order;
    if (!dependencyOrder(uses, order)) {
-      std::vector<bool> ordered(networkElements.size(), false);
-      for (std::size_t i : order) ordered[i] = true;
-      const std::size_t stuck = std::find(ordered.begin(), ordered.end(), false) - ordered.begin();
+      const std::size_t stuck = networkOnCycle(uses, order);
       xml.fail(networkElements[stuck], "network '" + std::string(networkElements[stuck].attribute("name").value()) +
                                            "' contains itself through its sub-networks");
    }
@@ -193,8 +191,11 @@ UINode *DocumentReader::nodeNamed(pugi::xml_node element, UINetwork *net, const 
 
 UITerminal *DocumentReader::terminalNamed(pugi::xml_node element, UINode *node, const std::string &name, bool input) {
    if (UITerminal *terminal = input ? node->getInputNamed(name) : node->getOutputNamed(name)) return terminal;
-   // A type nobody describes has the terminals its links and network terminals use.
-   if (name.empty() || UIDocument::interfaceOf(&doc, node->type).described)
+   // A sub-network's terminals are known here. Any other type may have more
+   // than its descriptor lists (terminals that follow its parameters), and a
+   // type nobody describes has those its links and network terminals use:
+   // building checks them against the node itself.
+   if (name.empty() || doc.getNetworkNamed(node->type))
       xml.fail(element, "node '" + node->name + "' has no " + (input ? "input" : "output") + " named '" + name + "'");
    return node->appendTerminal({name, "any", "", ""}, input, false);
 }

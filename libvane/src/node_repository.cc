@@ -166,7 +166,9 @@ std::vector<std::string> UINodeRepository::Available() {
    return types;
 }
 
-std::vector<std::string> toolboxFolders() {
+namespace {
+
+std::vector<std::string> environmentFolders() {
    std::vector<std::string> folders;
    for (char **entry = environ; entry && *entry; ++entry) {
       const std::string_view text = *entry;
@@ -176,7 +178,41 @@ std::vector<std::string> toolboxFolders() {
       const std::size_t second = text.find('=', first + 1);
       folders.emplace_back(text.substr(first + 1, second == std::string_view::npos ? second : second - first - 1));
    }
-   folders.emplace_back("/usr/local/lib/norvane/toolbox");
+   return folders;
+}
+
+// Two spellings of one folder compare equal.
+std::string folderKey(const std::string &folder) {
+   std::error_code error;
+   const std::filesystem::path resolved = std::filesystem::weakly_canonical(folder, error);
+   std::filesystem::path key = (error ? std::filesystem::path(folder) : resolved).lexically_normal();
+   if (!key.has_filename() && key != key.root_path()) key = key.parent_path();
+   return key.string();
+}
+
+}  // namespace
+
+std::vector<std::string> installedToolboxFolders() {
+   std::vector<std::string> keys;
+   for (const std::string &folder : environmentFolders()) keys.push_back(folderKey(folder));
+   std::vector<std::string> candidates;
+   std::error_code error;
+   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+   if (!error) candidates.push_back((program.parent_path().parent_path() / "lib/norvane/toolbox").string());
+   candidates.emplace_back("/usr/local/lib/norvane/toolbox");
+   std::vector<std::string> folders;
+   for (const std::string &folder : candidates) {
+      const std::string key = folderKey(folder);
+      if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+      keys.push_back(key);
+      folders.push_back(folder);
+   }
+   return folders;
+}
+
+std::vector<std::string> toolboxFolders() {
+   std::vector<std::string> folders = environmentFolders();
+   for (std::string &folder : installedToolboxFolders()) folders.push_back(std::move(folder));
    return folders;
 }
 

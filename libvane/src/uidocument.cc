@@ -31,6 +31,21 @@ bool dependencyOrder(const std::vector<std::vector<std::size_t>> &uses, std::vec
    return order.size() == count;
 }
 
+std::size_t networkOnCycle(const std::vector<std::vector<std::size_t>> &uses, const std::vector<std::size_t> &order) {
+   std::vector<bool> ordered(uses.size(), false);
+   for (std::size_t i : order) ordered[i] = true;
+   // Every network left out uses another one left out: following such uses
+   // as many steps as there are networks ends on a cycle.
+   std::size_t at = std::find(ordered.begin(), ordered.end(), false) - ordered.begin();
+   for (std::size_t step = 0; step < uses.size(); ++step)
+      for (std::size_t used : uses[at])
+         if (!ordered[used]) {
+            at = used;
+            break;
+         }
+   return at;
+}
+
 UIDocument::UIDocument(std::string docName)
     : name(docName), path(std::move(docName)), probes(&UIProbeLink::getProbeDictionary()) {}
 

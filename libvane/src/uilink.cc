@@ -45,6 +45,13 @@ void ProbeDictionary::addLocked(UIProbeLink *link, UIProbeLinkNode *node) {
    links[link] = node;
 }
 
+void ProbeDictionary::list(UIProbeLink *link) {
+   if (!link) return;
+   std::lock_guard lock(membership());
+   link->listed = true;
+   addLocked(link, link->carriers.empty() ? nullptr : link->carriers.front());
+}
+
 void ProbeDictionary::remove(UIProbeLink *link) {
    std::lock_guard lock(membership());
    removeLocked(link);
@@ -110,8 +117,15 @@ void UIProbeLink::detach(UIProbeLinkNode *node) {
    if (!link) return;
    std::erase(link->carriers, node);
    if (!link->dictionary) return;
-   if (link->carriers.empty()) link->dictionary->removeLocked(link);
-   else link->dictionary->links[link] = link->carriers.front();
+   if (!link->carriers.empty()) link->dictionary->links[link] = link->carriers.front();
+   else if (link->listed) link->dictionary->links[link] = nullptr;
+   else link->dictionary->removeLocked(link);
+}
+
+void UIDocument::listProbeLinks() const {
+   // Every link a document holds is made as a UIProbeLink.
+   for (const UINetwork *net : networks)
+      for (UILink *link : net->getLinks()) probes->list(static_cast<UIProbeLink *>(link));
 }
 
 ProbeDictionary &UIProbeLink::getProbeDictionary() {

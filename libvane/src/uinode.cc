@@ -17,6 +17,14 @@ bool offers(const std::vector<ItemInfo> &items, const std::string &name) {
    return std::any_of(items.begin(), items.end(), [&](const ItemInfo &item) { return item.name == name; });
 }
 
+// What a node new in a network starts with: each default, and the first
+// entry of a choice ("a;b") rather than the list.
+std::vector<ItemInfo> startingValues(const std::vector<ItemInfo> &defaults) {
+   std::vector<ItemInfo> values(defaults);
+   for (ItemInfo &value : values) value.value = value.value.substr(0, value.value.find(';'));
+   return values;
+}
+
 }  // namespace
 
 // ---- nodes
@@ -27,7 +35,7 @@ UINode::UINode(UINetwork *net, std::string name, std::string type, double x, dou
    const NodeInterface offered = UIDocument::interfaceOf(net->doc, this->type);
    for (const ItemInfo &spec : offered.inputs) appendTerminal(spec, true, false);
    for (const ItemInfo &spec : offered.outputs) appendTerminal(spec, false, false);
-   parameters->rebuild(offered.params, {});
+   parameters->rebuild(offered.params, startingValues(offered.params));
 }
 
 UINode::~UINode() {
@@ -205,8 +213,10 @@ bool UINodeParameters::rebuild(const std::vector<ItemInfo> &defaults, const std:
       return nullptr;
    };
    clear();
+   // A parameter the stored list does not give stays without a value: the
+   // node applies its own default, or refuses a required one.
    for (const ItemInfo &d : defaults) {
-      auto *current = new ItemInfo(d);
+      auto *current = new ItemInfo{d.name, d.type, "", d.description};
       if (const ItemInfo *s = storedNamed(d.name)) {
          current->type = s->type;
          current->value = s->value;

@@ -194,6 +194,8 @@ TEST(DocumentBuildTest, BuildErrorsNameWhatIsWrong) {
         {"Network terminal 'C' of network 'MAIN': only an iterator has a condition"}},
        {constant + R"(int" value="12x"/></Node>)" + out,
         {"'12x' is not a whole number", "Node 'k' of network 'MAIN': parameter 'VALUE' has a bad value"}},
+       {R"(<Node name="k" type="Constant"/>)" + out,
+        {"Missing parameter VALUE", "Node 'k' of network 'MAIN' (type 'Constant') could not be made"}},
        {constant + R"(int" value="99999999999"/></Node>)" + out, {"'99999999999' is not a whole number"}},
        {constant + R"(float" value="1.5.2"/></Node>)" + out, {"'1.5.2' is not a number"}},
        {constant + R"(bool" value="yes"/></Node>)" + out, {"'yes' is not true or false"}},

@@ -192,6 +192,9 @@ TEST(DocumentFileTest, MalformedDocumentsNameTheProblemAndLine) {
    const std::string head = "<?xml version=\"1.0\"?>\n<Document version=\"1\">\n";
    const std::string main = head + "  <Network name=\"MAIN\" type=\"plain\">\n";
    const std::string twoNodes = main + "    <Node name=\"a\" type=\"Load\"/>\n    <Node name=\"b\" type=\"Save\"/>\n";
+   // Node b stands for a sub-network without terminals.
+   const std::string withSub = main + "    <Node name=\"a\" type=\"Load\"/>\n    <Node name=\"b\" type=\"sub\"/>\n";
+   const std::string sub = "  </Network>\n  <Network name=\"sub\" type=\"plain\"/>\n</Document>";
    struct Case {
       std::string text;
       std::string expected;
@@ -232,7 +235,7 @@ TEST(DocumentFileTest, MalformedDocumentsNameTheProblemAndLine) {
         "line 5: Node 'a' already has an output named 'OUTPUT'"},
        {twoNodes + "    <Link id=\"1\" from=\"a\" output=\"OUTPUT\" to=\"c\" input=\"INPUT\"/>\n  </Network>\n</Document>",
         "line 6: network 'MAIN' has no node named 'c'"},
-       {twoNodes + "    <Link id=\"1\" from=\"a\" output=\"OUTPUT\" to=\"b\" input=\"IN\"/>\n  </Network>\n</Document>",
+       {withSub + "    <Link id=\"1\" from=\"a\" output=\"OUTPUT\" to=\"b\" input=\"IN\"/>\n" + sub,
         "line 6: node 'b' has no input named 'IN'"},
        {twoNodes + "    <Link from=\"a\" output=\"OUTPUT\" to=\"b\" input=\"INPUT\"/>\n  </Network>\n</Document>",
         "line 6: <Link> lacks the attribute 'id'"},
@@ -244,10 +247,10 @@ TEST(DocumentFileTest, MalformedDocumentsNameTheProblemAndLine) {
        {twoNodes + "    <Link id=\"1\" from=\"a\" output=\"OUTPUT\" to=\"b\" input=\"INPUT\"/>\n"
                    "    <Link id=\"2\" from=\"a\" output=\"OUTPUT\" to=\"b\" input=\"INPUT\"/>\n  </Network>\n</Document>",
         "line 7: link 2: output 'OUTPUT' of node 'a' is already linked to input 'INPUT' of node 'b'"},
-       {twoNodes + "    <Link id=\"1\" from=\"b\" output=\"INPUT\" to=\"a\" input=\"OUTPUT\"/>\n  </Network>\n</Document>",
+       {withSub + "    <Link id=\"1\" from=\"b\" output=\"INPUT\" to=\"a\" input=\"OUTPUT\"/>\n" + sub,
         "line 6: node 'b' has no output named 'INPUT'"},
-       {twoNodes + "    <NetTerminal kind=\"input\" node=\"a\" terminal=\"OUTPUT\" name=\"X\"/>\n  </Network>\n</Document>",
-        "line 6: node 'a' has no input named 'OUTPUT'"},
+       {withSub + "    <NetTerminal kind=\"input\" node=\"b\" terminal=\"OUTPUT\" name=\"X\"/>\n" + sub,
+        "line 6: node 'b' has no input named 'OUTPUT'"},
        {twoNodes + "    <NetTerminal kind=\"side\" node=\"a\" terminal=\"OUTPUT\" name=\"X\"/>\n  </Network>\n</Document>",
         "line 6: network terminal kind must be input, output or condition, not 'side'"},
        {twoNodes + "    <NetTerminal kind=\"output\" node=\"a\" terminal=\"OUTPUT\" name=\"X\"/>\n"
@@ -260,6 +263,10 @@ TEST(DocumentFileTest, MalformedDocumentsNameTheProblemAndLine) {
         "line 3: network 'MAIN' contains itself through its sub-networks"},
        {main + "    <Node name=\"x\" type=\"MAIN\"/>\n  </Network>\n</Document>",
         "line 3: network 'MAIN' contains itself through its sub-networks"},
+       {main + "    <Node name=\"x\" type=\"a\"/>\n  </Network>\n  <Network name=\"a\" type=\"plain\">\n"
+               "    <Node name=\"y\" type=\"b\"/>\n  </Network>\n  <Network name=\"b\" type=\"plain\">\n"
+               "    <Node name=\"z\" type=\"a\"/>\n  </Network>\n</Document>",
+        "line 6: network 'a' contains itself through its sub-networks"},
    };
    for (const Case &c : cases) {
       UIDocument doc("bad.n");

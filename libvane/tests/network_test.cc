@@ -91,7 +91,7 @@ TEST(RequestTest, OversizedOrEndlesslyGrowingRequestsAreRefused) {
    add<Counter>(big, "count");
    add<PassOn>(big, "wide", with("LOOKAHEAD", 2000000000));
    big.connect("count", "OUTPUT", "wide", "INPUT");
-   EXPECT_NE(thrownText<NodeException>([&] { big.initialize(); })
+   EXPECT_NE(thrownText([&] { big.initialize(); })
                  .find("Node wide: LOOKAHEAD of 2000000000 frames is beyond the limit of 1048576"),
              std::string::npos);
 

@@ -110,11 +110,25 @@ TEST_F(ToolboxFolder, ScanReadsDescriptorsUnderTheFolders) {
    const std::vector<ItemInfo *> &params = node->getParameters()->get_textParams();
    ASSERT_EQ(params.size(), 2u);
    EXPECT_EQ(*params[0], (ItemInfo{"GAIN", "float", "1", "The factor."}));
+   // A choice starts at its first entry, never at the list.
+   EXPECT_EQ(params[1]->value, "a");
+   EXPECT_EQ(node->getParameters()->get_defaultTextParams()[1]->value, "a;b;");
    // Values equal to the defaults are kept in the file too: only empty ones are left out.
    int size;
    char *text = doc.saveToMemory(size);
    EXPECT_NE(std::string(text, size).find("<Parameter name=\"GAIN\" type=\"float\" value=\"1\" />"), std::string::npos);
    free(text);
+
+   // A loaded node has only what its document gives: the rest stays absent,
+   // so that the node's own default or refusal applies when it is built.
+   std::unique_ptr<UIDocument> loaded = NV::test::loadedDocument(R"(
+  <Network name="MAIN" type="plain">
+    <Node name="g" type="Gain"><Parameter name="MODE" type="string" value="b"/></Node>
+  </Network>)");
+   const std::vector<ItemInfo *> &given = loaded->getNetworkNamed("MAIN")->getNodeNamed("g")->getParameters()->get_textParams();
+   ASSERT_EQ(given.size(), 2u);
+   EXPECT_EQ(*given[0], (ItemInfo{"GAIN", "float", "", "The factor."}));
+   EXPECT_EQ(given[1]->value, "b");
 }
 
 TEST_F(ToolboxFolder, MalformedDescriptorNamesFileAndLine) {
@@ -133,7 +147,9 @@ TEST_F(ToolboxFolder, MalformedDescriptorNamesFileAndLine) {
              std::string::npos);
 }
 
-TEST_F(ToolboxFolder, LinkToATerminalTheTypeLacksIsRefused) {
+// A type's terminals may follow its parameters: a link to one its descriptor
+// does not list loads, and building checks it against the node itself.
+TEST_F(ToolboxFolder, LinkToATerminalTheDescriptorLacksIsKeptForTheBuild) {
    write("t.nodes.xml", audioDescriptor);
    UINodeRepository::Scan(std::vector<std::string>{root.string()});
    const std::string text = R"(<Document version="1">
@@ -143,13 +159,20 @@ TEST_F(ToolboxFolder, LinkToATerminalTheTypeLacksIsRefused) {
       <Terminal name="SIDE" kind="input"/>
     </Node>
     <Link id="1" from="a" output="OUTPUT" to="b" input="SIDE"/>
-    <Link id="2" from="a" output="OUTPUT" to="b" input="SIDE2"/>
+    <Link id="2" from="a" output="OUTPUT" to="b" input="CHANNEL2"/>
   </Network>
 </Document>)";
    UIDocument doc("d");
-   EXPECT_NE(NV::test::thrownText([&] { doc.loadFromMemory(text.data(), static_cast<int>(text.size())); })
-                 .find("line 8: node 'b' has no input named 'SIDE2'"),
-             std::string::npos);
+   doc.loadFromMemory(text.data(), static_cast<int>(text.size()));
+   const UITerminal *channel = doc.getNetworkNamed("MAIN")->getNodeNamed("b")->getInputNamed("CHANNEL2");
+   ASSERT_NE(channel, nullptr);
+   EXPECT_FALSE(channel->isAdded());
+   int size;
+   char *saved = doc.saveToMemory(size);
+   const std::string again(saved, static_cast<std::size_t>(size));
+   free(saved);
+   EXPECT_EQ(again.find("Terminal name=\"CHANNEL2\""), std::string::npos) << again;
+   EXPECT_NE(again.find("to=\"b\" input=\"CHANNEL2\""), std::string::npos) << again;
 }
 
 TEST(DescriptorCheckTest, TheEngineTypesAgreeWithTheirDescriptors) {
@@ -199,12 +222,20 @@ TEST_F(ToolboxFolder, LibraryScanListsLibrariesInAStableOrder) {
    EXPECT_TRUE(none.empty());
 }
 
-TEST(ToolboxFoldersTest, EnvironmentEntriesThenTheInstalledFolder) {
+// The tests run from the build tree's bin folder: the toolbox folder of the
+// build comes before the fixed one, unless an entry names it already.
+TEST(ToolboxFoldersTest, EnvironmentEntriesThenTheInstalledFolders) {
+   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+   const std::string build = (program.parent_path().parent_path() / "lib/norvane/toolbox").string();
    setenv("NORVANE_PATH", "/a=b", 1);
    setenv("NORVANE_PATH_EXTRA", "/c", 1);
    std::vector<std::string> folders = toolboxFolders();
+   std::sort(folders.begin(), folders.begin() + 2);
+   EXPECT_EQ(folders, (std::vector<std::string>{"/a", "/c", build, "/usr/local/lib/norvane/toolbox"}));
+
+   setenv("NORVANE_PATH_EXTRA", (program.parent_path() / "../lib/norvane/toolbox/").c_str(), 1);
+   setenv("NORVANE_PATH", "/usr/local/lib/norvane//toolbox", 1);
+   EXPECT_TRUE(installedToolboxFolders().empty());
    unsetenv("NORVANE_PATH");
    unsetenv("NORVANE_PATH_EXTRA");
-   std::sort(folders.begin(), folders.end() - 1);
-   EXPECT_EQ(folders, (std::vector<std::string>{"/a", "/c", "/usr/local/lib/norvane/toolbox"}));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -62,6 +63,15 @@ struct Probed {
       return listed;
    }
 };
+
+// MAIN: a counter read through a pass-on node, over link 1.
+const char counterThroughPassOn[] = R"(
+  <Network name="MAIN" type="plain">
+    <Node name="c" type="TestCounter"/>
+    <Node name="p" type="TestPassOn"/>
+    <Link id="1" from="c" output="OUTPUT" to="p" input="INPUT"/>
+    <NetTerminal kind="output" node="p" terminal="OUTPUT" name="OUT"/>
+  </Network>)";
 
 struct TwoLinks {
    UIDocument doc{"probed"};
@@ -269,16 +279,43 @@ TEST(ProbeDeliveryTest, TheDictionaryHoldsTheLinksWhileTheNetworkLives) {
    EXPECT_FALSE(watched->isObserved());
 }
 
+// A runner lists the links as soon as the document is loaded: a client can
+// watch one before the network exists and gets its values once it runs.
+TEST(ProbeDeliveryTest, ListedLinksCanBeWatchedBeforeTheNetworkIsBuilt) {
+   Probed probed(std::string(counterThroughPassOn) + R"(
+  <Network name="unused" type="plain">
+    <Node name="loop" type="TestPassOn"/>
+    <Link id="9" from="loop" output="OUTPUT" to="loop" input="INPUT"/>
+  </Network>)");
+   probed.doc->listProbeLinks();
+   auto listed = [&] {
+      std::vector<std::pair<int, bool>> entries;
+      probed.dictionary.forEach(
+          [&](UIProbeLink *link, UIProbeLinkNode *node) { entries.emplace_back(link->getId(), node != nullptr); });
+      std::sort(entries.begin(), entries.end());
+      return entries;
+   };
+   using Entries = std::vector<std::pair<int, bool>>;
+   EXPECT_EQ(listed(), (Entries{{1, false}, {9, false}}));
+   Recorder early;
+   ASSERT_TRUE(probed.dictionary.connect(1, &early));
+   {
+      std::unique_ptr<Network> net = probed.build();
+      EXPECT_EQ(listed(), (Entries{{1, true}, {9, false}}));
+      EXPECT_EQ(intOf(net->getOutput(0, 1)), 1);
+   }
+   EXPECT_EQ(early.seen, frames({1}));
+   // Still listed and watched once the network has gone.
+   EXPECT_EQ(listed(), (Entries{{1, false}, {9, false}}));
+   std::unique_ptr<Network> again = probed.build();
+   again->getOutput(0, 2);
+   EXPECT_EQ(early.seen, frames({1, 2}));
+}
+
 // A document deleted before its network takes its links along; the network
 // still runs, without delivering.
 TEST(ProbeDeliveryTest, TheNetworkOutlivesItsDocument) {
-   Probed probed(R"(
-  <Network name="MAIN" type="plain">
-    <Node name="c" type="TestCounter"/>
-    <Node name="p" type="TestPassOn"/>
-    <Link id="1" from="c" output="OUTPUT" to="p" input="INPUT"/>
-    <NetTerminal kind="output" node="p" terminal="OUTPUT" name="OUT"/>
-  </Network>)");
+   Probed probed(counterThroughPassOn);
    std::unique_ptr<Network> net = probed.build();
    Recorder late;
    probed.dictionary.connect(1, &late);

@@ -6,7 +6,8 @@
 namespace NV {
 
 // Where the editor's installed files lie: under NORVANE_ROOT when it is set
-// (a build tree, a test), else under the installation root.
+// (a test), else under the installation or build tree of the running
+// program, else under the installation root.
 QString norvaneRoot();
 // The shared data folder, <root>/share/norvane.
 QString norvaneShareFolder();

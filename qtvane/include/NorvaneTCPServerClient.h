@@ -19,8 +19,9 @@ class UIDocument;
 
 // One probe client, served on a thread of its own. Values arrive on the
 // document's thread through notify(); they are queued and written in batches
-// by the client's thread, which alone touches the socket. The queue is bounded: a
-// client that cannot keep up is disconnected, and the document never waits.
+// by the client's thread, which alone touches the socket. The queue, which
+// holds replies too, is bounded: a client that does not read what it is sent
+// is disconnected, and the document never waits.
 class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    Q_OBJECT
 
@@ -49,7 +50,8 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    ProbeDictionary &dictionary();
    void readLines();
    void handleLine(const std::string &line);
-   void reply(const std::string &text);
+   bool enqueue(std::string text);
+   void reply(std::string text);
    void writePending();
    void finalFlush(QTcpSocket &connection);
 

@@ -11,8 +11,10 @@ namespace NV {
 struct ProbeCommand {
    enum Kind { Which, Disconnect, Connect, List, Unknown };
    Kind kind = Unknown;
-   // The link id of connect and disconnect: the second word of the line read
-   // as a decimal number; idValid is false when it is not one.
+   // The link id of connect and disconnect: the second word of the line,
+   // as sent (replies echo it), and its value when the whole word is a
+   // decimal whole number that an int holds; otherwise idValid is false.
+   std::string idText;
    int id = 0;
    bool idValid = false;
 };

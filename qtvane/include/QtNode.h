@@ -31,7 +31,8 @@ class QtNode : public QObject, public QGraphicsRectItem, public UINode::UINodeOb
    // empty editor restores the node properties dialog.
    static void setPropertiesEditor(Editor editor);
    // Opens the icon editor of the node's type without waiting; the editor
-   // reports a saved icon through iconSaved.
+   // reports a saved icon through iconSaved. An empty editor restores the
+   // built-in one.
    static void setIconEditor(Editor editor);
 
    QtNode(QtNetwork *view, UINode *node);

@@ -87,16 +87,7 @@ const std::string &renderedLine(const ObjectRef &value, int count) {
 
 void NorvaneTCPServerClient::notify(ObjectRef value, int count) {
    if (overflowed.load(std::memory_order_relaxed)) return;
-   std::string line = renderedLine(value, count);
-   std::lock_guard lock(queueMutex);
-   if (!socket || overflowed.load(std::memory_order_relaxed)) return;
-   if (queuedBytes + line.size() > maxQueuedBytes) {
-      overflowed = true;
-      std::cerr << "Probe client cannot keep up with the values; disconnecting it" << std::endl;
-      return;
-   }
-   queuedBytes += line.size();
-   queue.push_back(std::move(line));
+   enqueue(renderedLine(value, count));
 }
 
 // When the document ends, what was queued still reaches a client that reads,
@@ -135,25 +126,40 @@ void NorvaneTCPServerClient::writePending() {
    }
 }
 
-void NorvaneTCPServerClient::reply(const std::string &text) {
-   {
-      std::lock_guard lock(queueMutex);
-      queuedBytes += text.size();
-      queue.push_back(text);
+// Values and replies share one bound: whatever the peer leaves unread, the
+// runner keeps at most maxQueuedBytes for it, or one larger text (a big
+// document or value) when nothing else waits.
+bool NorvaneTCPServerClient::enqueue(std::string text) {
+   std::lock_guard lock(queueMutex);
+   if (!socket || overflowed.load(std::memory_order_relaxed)) return false;
+   if (queuedBytes > 0 && queuedBytes + text.size() > maxQueuedBytes) {
+      overflowed = true;
+      std::cerr << "Probe client cannot keep up with what it is sent; disconnecting it" << std::endl;
+      return false;
    }
-   writePending();
+   queuedBytes += text.size();
+   queue.push_back(std::move(text));
+   return true;
+}
+
+void NorvaneTCPServerClient::reply(std::string text) {
+   if (enqueue(std::move(text))) writePending();
 }
 
 void NorvaneTCPServerClient::readLines() {
    QByteArray received = socket->readAll();
    input.append(received.constData(), static_cast<std::size_t>(received.size()));
    std::size_t end;
-   while ((end = input.find('\n')) != std::string::npos) {
-      std::string line = input.substr(0, end + 1);
-      input.erase(0, end + 1);
-      handleLine(line);
+   std::size_t start = 0;
+   while (!overflowed.load(std::memory_order_relaxed) && (end = input.find('\n', start)) != std::string::npos) {
+      handleLine(input.substr(start, end + 1 - start));
+      start = end + 1;
    }
-   if (input.size() > maxLineBytes) {
+   input.erase(0, start);
+   if (overflowed.load(std::memory_order_relaxed)) {
+      socket->abort();
+      quit();
+   } else if (input.size() > maxLineBytes) {
       std::cerr << "Probe client sent a request line longer than " << maxLineBytes
                 << " bytes; disconnecting it" << std::endl;
       socket->abort();
@@ -172,7 +178,7 @@ void NorvaneTCPServerClient::handleLine(const std::string &line) {
          std::string answer(reinterpret_cast<const char *>(&length), sizeof length);
          answer.append(text, static_cast<std::size_t>(size));
          std::free(text);
-         reply(answer);
+         reply(std::move(answer));
          return;
       }
       case ProbeCommand::Connect:
@@ -184,7 +190,7 @@ void NorvaneTCPServerClient::handleLine(const std::string &line) {
                if (link->getId() == command.id) exists = true;
             });
          std::string answer = std::string(connecting ? "connect " : "disconnect ") +
-                              (exists ? "ok " : "failed ") + std::to_string(command.id) + "\n";
+                              (exists ? "ok " : "failed ") + command.idText + "\n";
          // The reply goes into the queue before the first value can.
          reply(answer);
          if (exists) {

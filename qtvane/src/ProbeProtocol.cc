@@ -1,5 +1,6 @@
 #include "ProbeProtocol.h"
 
+#include <charconv>
 #include <sstream>
 
 namespace NV {
@@ -17,7 +18,12 @@ ProbeCommand parseProbeCommand(const std::string &line) {
    if (command.kind == ProbeCommand::Disconnect || command.kind == ProbeCommand::Connect) {
       std::istringstream words(line);
       std::string first;
-      command.idValid = static_cast<bool>(words >> first >> command.id);
+      words >> first >> command.idText;
+      const char *begin = command.idText.data();
+      const char *end = begin + command.idText.size();
+      const auto [stop, error] = std::from_chars(begin, end, command.id);
+      command.idValid = !command.idText.empty() && error == std::errc() && stop == end;
+      if (!command.idValid) command.id = 0;
    }
    return command;
 }

@@ -16,6 +16,7 @@
 
 #include "EditorGeometry.h"
 #include "EditorMessages.h"
+#include "QtIconEditor.h"
 #include "QtLink.h"
 #include "QtNetwork.h"
 #include "QtNodeParameters.h"
@@ -36,11 +37,16 @@ QtNode::Editor &propertiesEditor() {
    return editor;
 }
 
+// The icon editor of the node's type, on top of the view; it lives on its
+// own and tells the node when it saved an icon.
+void openIconEditor(QtNode *node) {
+   auto *editor = new QtIconEditor(node->getQtNetwork(), QString::fromStdString(node->getUINode()->getType()));
+   QObject::connect(editor, &QtIconEditor::iconSaved, node, &QtNode::iconSaved);
+   editor->show();
+}
+
 QtNode::Editor &iconEditor() {
-   static QtNode::Editor editor = [](QtNode *node) {
-      QMessageBox::information(node->getQtNetwork(), QObject::tr("QtVane"),
-                               QObject::tr("Icons cannot be drawn in this version."));
-   };
+   static QtNode::Editor editor = openIconEditor;
    return editor;
 }
 
@@ -60,9 +66,9 @@ QGraphicsItem *defaultIcon(QGraphicsItem *parent) {
 }  // namespace
 
 void QtNode::setPropertiesEditor(Editor editor) {
-   propertiesEditor() = editor ? std::move(editor) : editNodeParameters;
+   propertiesEditor() = editor ? std::move(editor) : Editor(editNodeParameters);
 }
-void QtNode::setIconEditor(Editor editor) { iconEditor() = std::move(editor); }
+void QtNode::setIconEditor(Editor editor) { iconEditor() = editor ? std::move(editor) : Editor(openIconEditor); }
 
 QtNode::QtNode(QtNetwork *view, UINode *node) : node(node), view(view) {
    if (!node) return;

@@ -12,7 +12,11 @@ namespace NV {
 
 QtRunContext::QtRunContext(UIDocument *_document, ParameterSet &_parameters)
     : document(_document), network(nullptr), parameters(_parameters) {
-   if (document) document->setProbeDictionary(probes);
+   // A client that connects once the port is printed finds every link.
+   if (document) {
+      document->setProbeDictionary(probes);
+      document->listProbeLinks();
+   }
    probeManager = new QtProbeManager(this);
 }
 

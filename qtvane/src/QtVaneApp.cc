@@ -94,14 +94,26 @@ QtVaneApp::~QtVaneApp() {
 }
 
 void QtVaneApp::loadToolboxes() {
+   std::vector<std::string> scanned;
    for (char **entry = environ; *entry; ++entry) {
       const QString text = QString::fromLocal8Bit(*entry);
       if (!text.startsWith("NORVANE_PATH")) continue;
       const QString folder = text.split('=', Qt::KeepEmptyParts).value(1);
       qDebug() << "Using NORVANE_PATH = " << folder;
-      QtDLManager::instance()->scanDL(folder.toStdString());
+      scanned.push_back(folder.toStdString());
+      QtDLManager::instance()->scanDL(scanned.back());
    }
-   QtDLManager::instance()->scanDL(std::string(NORVANE_INSTALL_ROOT) + "/lib/norvane/toolbox");
+   // The installation this program belongs to (or the build tree it was
+   // built in), then the fixed folder.
+   for (const std::string &folder : installedToolboxFolders()) {
+      scanned.push_back(folder);
+      QtDLManager::instance()->scanDL(folder);
+   }
+   if (QtDLManager::getLoadedLibraries().isEmpty()) {
+      std::string places;
+      for (const std::string &folder : scanned) places += (places.empty() ? "" : ", ") + folder;
+      std::cerr << "No toolbox was loaded; looked in " << places << std::endl;
+   }
    UINodeRepository::Scan();
    IExtensions::detect();
 }

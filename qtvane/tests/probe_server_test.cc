@@ -13,27 +13,12 @@
 using namespace NV;
 using namespace NV::test;
 
-namespace {
-
-// Asks "list" until the running network has put its links in the dictionary.
-QByteArray listWhenBuilt(ProbeClient &client) {
-   for (int attempt = 0; attempt < 100; attempt++) {
-      QByteArray head = client.ask("list\n");
-      if (head != "size: 0") return head;
-      QThread::msleep(20);
-   }
-   return {};
-}
-
-}  // namespace
-
 TEST(ProbeServerTest, ListConnectAndValues) {
    DocumentFile doc(countingLoop(300, 2000));
    Runner runner({doc.path()});
+   // Asked at once: the links are listed before the network is built.
    ProbeClient client(runner.serverPort());
-
-   QByteArray head = listWhenBuilt(client);
-   ASSERT_EQ(head, "size: 2");
+   ASSERT_EQ(client.ask("list\n"), "size: 2");
    QList<QByteArray> links = {client.line(), client.line()};
    for (const QByteArray &entry : links) {
       QList<QByteArray> fields = entry.split(' ');
@@ -42,6 +27,9 @@ TEST(ProbeServerTest, ListConnectAndValues) {
    }
 
    EXPECT_EQ(client.ask("connect 9\n"), "connect failed 9");
+   // Ids are read whole, and the reply echoes the id sent.
+   EXPECT_EQ(client.ask("connect 1abc\n"), "connect failed 1abc");
+   EXPECT_EQ(client.ask("connect 1e9\n"), "connect failed 1e9");
    // Two commands in one packet get two replies, in order.
    client.send("bogus words\ndisconnect 2\n");
    EXPECT_EQ(client.line(), "disconnect ok 2");
@@ -84,6 +72,24 @@ TEST(ProbeServerTest, WhichSendsTheDocumentText) {
    EXPECT_EQ(client.received.size(), 4 + length);
 }
 
+// A document larger than the client's queue bound still goes out whole.
+TEST(ProbeServerTest, WhichSendsADocumentLargerThanTheQueueBound) {
+   // Runs long enough for a slow (sanitized) runner to answer.
+   std::string text = countingLoop(10000, 2000);
+   const std::string comments = "<Comments>" + std::string(6 << 20, 'x') + "</Comments>\n";
+   text.insert(text.find("  <Network"), comments);
+   DocumentFile doc(text);
+   Runner runner({doc.path()});
+   ProbeClient client(runner.serverPort());
+   client.send("which\n");
+   ASSERT_TRUE(client.waitFor(4));
+   int32_t length = 0;
+   std::memcpy(&length, client.received.constData(), 4);
+   ASSERT_GT(length, 6 << 20);
+   EXPECT_TRUE(client.waitFor(4 + length, 20000));
+   EXPECT_EQ(client.received.size(), 4 + length);
+}
+
 TEST(ProbeServerTest, TakenPortFallsBackToAFreeOne) {
    QTcpServer holder;
    ASSERT_TRUE(holder.listen(QHostAddress::AnyIPv4, 0));
@@ -108,7 +114,7 @@ TEST(ProbeServerTest, EachDocumentListsOnlyItsOwnLinks) {
    QSet<QByteArray> seen;
    for (int port : ports) {
       ProbeClient client(port);
-      ASSERT_EQ(listWhenBuilt(client), "size: 2");
+      ASSERT_EQ(client.ask("list\n"), "size: 2");
       for (int i = 0; i < 2; i++) seen.insert(client.line().split(' ').value(0));
    }
    // Four different links: neither server shows the other document's.
@@ -120,9 +126,31 @@ TEST(ProbeServerTest, AClientThatStopsReadingDoesNotStallTheDocument) {
    DocumentFile doc(countingLoop(1000000, 0));
    Runner runner({doc.path()});
    ProbeClient client(runner.serverPort());
-   ASSERT_EQ(listWhenBuilt(client), "size: 2");
+   ASSERT_EQ(client.ask("list\n"), "size: 2");
    client.send("connect 1\n");
    ASSERT_TRUE(runner.finish(60000));
    EXPECT_EQ(runner.out(), "<int 999999 >\n");
    EXPECT_NE(runner.err().find("cannot keep up"), std::string::npos);
+}
+
+// Replies count against the same bound as values: requests sent without ever
+// reading a reply end the connection, not the runner's memory.
+TEST(ProbeServerTest, AClientThatNeverReadsItsRepliesIsDisconnected) {
+   DocumentFile doc(countingLoop(3000, 2000));
+   Runner runner({doc.path()});
+   ProbeClient client(runner.serverPort());
+   client.socket.setReadBufferSize(1);
+   const QByteArray requests = QByteArray("which\n").repeated(64 << 10);
+   for (int sent = 0; sent < 16 && client.socket.state() == QAbstractSocket::ConnectedState; sent++) {
+      client.socket.write(requests);
+      client.socket.waitForBytesWritten(2000);
+      if (runner.err().find("cannot keep up") != std::string::npos) break;
+   }
+   QElapsedTimer clock;
+   clock.start();
+   while (runner.err().find("cannot keep up") == std::string::npos && clock.elapsed() < 10000)
+      runner.process.waitForReadyRead(100);
+   EXPECT_NE(runner.err().find("cannot keep up"), std::string::npos);
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.out(), "<int 2999 >\n");
 }

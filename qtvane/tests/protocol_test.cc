@@ -11,15 +11,22 @@ TEST(ProbeProtocolTest, CommandWordsAndIds) {
       ProbeCommand::Kind kind;
       bool idValid;
       int id;
+      const char *idText = "";
    } cases[] = {
        {"which\n", ProbeCommand::Which, false, 0},
        {"whichever\n", ProbeCommand::Which, false, 0},
        {"list\n", ProbeCommand::List, false, 0},
        {"connect 5\n", ProbeCommand::Connect, true, 5},
-       {"connect 5\r\n", ProbeCommand::Connect, true, 5},
+       {"connect 5\r\n", ProbeCommand::Connect, true, 5, "5"},
        {"\rconnect 5\n", ProbeCommand::Connect, true, 5},
        {"disconnect 3\n", ProbeCommand::Disconnect, true, 3},
+       {"connect -4\n", ProbeCommand::Connect, true, -4},
        {"connect x\n", ProbeCommand::Connect, false, 0},
+       {"connect 1abc\n", ProbeCommand::Connect, false, 0, "1abc"},
+       {"connect 1e9\n", ProbeCommand::Connect, false, 0},
+       {"connect 1.0\n", ProbeCommand::Connect, false, 0},
+       {"connect +1\n", ProbeCommand::Connect, false, 0},
+       {"connect 99999999999\n", ProbeCommand::Connect, false, 0},
        {"connect\n", ProbeCommand::Connect, false, 0},
        {"hello\n", ProbeCommand::Unknown, false, 0},
        {"Connect 5\n", ProbeCommand::Unknown, false, 0},
@@ -28,6 +35,9 @@ TEST(ProbeProtocolTest, CommandWordsAndIds) {
       ProbeCommand command = parseProbeCommand(c.line);
       EXPECT_EQ(command.kind, c.kind) << c.line;
       EXPECT_EQ(command.idValid, c.idValid) << c.line;
+      if (*c.idText) {
+         EXPECT_EQ(command.idText, c.idText) << c.line;
+      }
       if (c.idValid) {
          EXPECT_EQ(command.id, c.id) << c.line;
       }

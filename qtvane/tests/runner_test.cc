@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <tuple>
+#include <utility>
 
 #include "documents.h"
 #include "harness.h"
@@ -128,4 +130,35 @@ TEST(RunnerTest, ScansEveryNorvanePathEntryAndReportsBrokenLibraries) {
    std::string line = "Loading : " + broken.filePath("libbroken.tlb").toStdString() + "... FAILED. Error message : ";
    EXPECT_NE(err.find(line), std::string::npos) << err;
    EXPECT_EQ(runner.out(), "<int 1 >\n<float 2.5 >\n");
+}
+
+// A runner in <prefix>/bin finds the toolboxes of <prefix>/lib/norvane/toolbox
+// without NORVANE_PATH, and says where it looked when there are none.
+TEST(RunnerTest, FindsTheToolboxesOfItsOwnInstallation) {
+   QTemporaryDir prefix;
+   ASSERT_TRUE(QDir(prefix.path()).mkpath("bin"));
+   const QString program = prefix.filePath("bin/qtvane");
+   ASSERT_TRUE(QFile::copy(QTVANE_BINARY, program));
+   DocumentFile doc(countingLoop(5, 0));
+   auto run = [&] {
+      QProcess process;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      for (const QString &key : env.keys())
+         if (key.startsWith("NORVANE_PATH")) env.remove(key);
+      env.insert("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");
+      process.setProcessEnvironment(env);
+      process.start(program, {doc.path()});
+      EXPECT_TRUE(process.waitForFinished(30000));
+      return std::pair(process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString());
+   };
+   const QString folder = QDir::cleanPath(prefix.filePath("lib/norvane/toolbox"));
+   auto [out, err] = run();
+   EXPECT_NE(err.find("No toolbox was loaded; looked in " + folder.toStdString() + ", "), std::string::npos) << err;
+   EXPECT_EQ(out, "");
+
+   ASSERT_TRUE(QDir(prefix.path()).mkpath("lib/norvane/toolbox"));
+   ASSERT_TRUE(QFile::copy(TEST_TOOLBOX_DIR "/libnvtest.tlb", folder + "/libnvtest.tlb"));
+   std::tie(out, err) = run();
+   EXPECT_EQ(out, "<int 4 >\n") << err;
+   EXPECT_EQ(err.find("No toolbox"), std::string::npos) << err;
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <ostream>
 #include <thread>
 
+#include "EditorPaths.h"
 #include "QtIORedirector.h"
 #include "QtNorvaneSplash.h"
 
@@ -31,6 +33,11 @@ TEST(SplashTest, ShowsTheInstalledPictureAtItsSize) {
    EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
    splash.displayMessage("libaudio.tlb");
    EXPECT_EQ(splash.message(), "Loading : libaudio.tlb");
+}
+
+TEST(SplashTest, WithoutARootTheProgramsOwnTreeIsUsed) {
+   RootOverride unset("");
+   EXPECT_EQ(QDir(norvaneRoot()).canonicalPath(), QDir(NORVANE_BUILD_ROOT).canonicalPath());
 }
 
 TEST(SplashTest, AMissingPictureGivesAnEmptySplash) {

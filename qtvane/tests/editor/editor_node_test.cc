@@ -1,9 +1,14 @@
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGraphicsSvgItem>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 
+#include "QtIconEditor.h"
+#include "QtIconScene.h"
+#include "QtRectItem.h"
 #include "UINodeRepository.h"
 #include "editor_fixture.h"
 
@@ -174,6 +179,66 @@ TEST_F(NodeTest, OrphanedItemKeepsItsLookAndTouchesNothing) {
    orphan->setPos(400, 400);
    EXPECT_EQ(orphan->childItems().size(), 5);
    EXPECT_EQ(openedBy([&] { contextMenu(centre(orphan->getIcon())); }), "none");
+}
+
+// "Edit icon" from a node's menu; returns the editor it opened.
+QtIconEditor *editIcon(NodeTest &t, const std::string &name) {
+   chooseFromMenu({"Edit icon"});
+   t.contextMenu(t.centre(t.item(name)->getIcon()));
+   return t.view->findChild<QtIconEditor *>();
+}
+
+void apply(QtIconEditor *editor) {
+   editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Apply)->click();
+}
+
+TEST_F(NodeTest, EditIconOpensTheEditorAndTheNodeShowsWhatItSaves) {
+   QtNode *seq = item("seq");
+   QtIconEditor *editor = editIcon(*this, "seq");
+   ASSERT_NE(editor, nullptr);
+   EXPECT_TRUE(editor->isVisible());
+   EXPECT_EQ(editor->windowModality(), Qt::WindowModal);
+   EXPECT_EQ(editor->windowTitle(), "Icon editor");
+
+   auto *scene = editor->findChild<QtIconScene *>();
+   auto *rect = new QtRectItem(scene, QPointF(100, 100));
+   rect->resize(QPointF(400, 400));
+   editor->itemInserted();
+   apply(editor);
+
+   const QString file = userIcon("Sequence");
+   ASSERT_TRUE(QFile::exists(file)) << "saved under the node's type";
+   auto *svg = dynamic_cast<QGraphicsSvgItem *>(seq->getIcon());
+   ASSERT_NE(svg, nullptr);
+   EXPECT_EQ(svg->boundingRect().size(), QSizeF(24, 24));
+   EXPECT_EQ(output("seq", "OUTPUT")->pos().x(), 10 + 24) << "the outputs follow the narrower icon";
+
+   rect->setSelected(true);
+   editor->deleteItem();
+   apply(editor);
+   EXPECT_FALSE(QFile::exists(file));
+   const auto *square = dynamic_cast<const QGraphicsRectItem *>(seq->getIcon());
+   ASSERT_NE(square, nullptr);
+   EXPECT_EQ(square->rect(), QRectF(0, 0, 30, 30));
+   EXPECT_EQ(output("seq", "OUTPUT")->pos().x(), 10 + 30);
+
+   QPointer<QtIconEditor> closing = editor;
+   editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+   EXPECT_TRUE(closing.isNull());
+}
+
+TEST_F(NodeTest, ANewNodeItemOfTheTypeShowsTheSavedIcon) {
+   QtIconEditor *editor = editIcon(*this, "seq");
+   ASSERT_NE(editor, nullptr);
+   auto *rect = new QtRectItem(editor->findChild<QtIconScene *>(), QPointF(50, 50));
+   rect->resize(QPointF(450, 450));
+   editor->itemInserted();
+   apply(editor);
+   editor->close();
+
+   QtNode fresh(view.get(), node("seq"));
+   EXPECT_NE(dynamic_cast<QGraphicsSvgItem *>(fresh.getIcon()), nullptr);
 }
 
 }  // namespace

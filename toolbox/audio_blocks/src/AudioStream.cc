@@ -64,8 +64,13 @@ class AudioStream : public BufferedNode {
       raw.resize(static_cast<std::size_t>(advance) * sampleBytes);
    }
 
-   // Every frame but the first reuses the tail of the one before.
+   // Both outputs are computed together, so each keeps as many frames ahead
+   // as either is read ahead. Every frame but the first reuses the tail of
+   // the one before.
    void initialize() override {
+      const int ahead = std::max(outputs[audioID].lookAhead, outputs[notEofID].lookAhead) + 1;
+      outputs[audioID].lookAhead = ahead;
+      outputs[notEofID].lookAhead = ahead;
       outputs[audioID].lookBack = std::max(outputs[audioID].lookBack, 1);
       BufferedNode::initialize();
    }

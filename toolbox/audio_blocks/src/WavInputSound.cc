@@ -23,6 +23,7 @@ class WavStreambuf : public std::streambuf {
    std::vector<std::uint8_t> samples;
    std::size_t position = 0;
    bool initialized = false;
+   std::string failure;  // why the parse failed
 
  public:
    explicit WavStreambuf(std::string _fileName) : fileName(std::move(_fileName)) {
@@ -37,19 +38,26 @@ class WavStreambuf : public std::streambuf {
    bool readWavHeader() {
       std::ifstream file(fileName, std::ios::binary);
       if (!file) {
-         std::cerr << "WavInputSound : failed open file :  " << fileName << std::endl;
+         failure = "WavInputSound : failed open file :  " + fileName;
+         std::cerr << failure << std::endl;
          return false;
       }
       const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
       const NV::dsp::WavParse wav = NV::dsp::parseWav(bytes);
       for (const std::string &line : wav.log) std::cerr << line << std::endl;
-      if (!wav.ok) return false;
+      if (!wav.ok) {
+         failure = wav.log.empty() ? "WavInputSound : cannot read " + fileName : wav.log.back();
+         return false;
+      }
       const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(wav.header.dataOffset);
       samples.assign(first, first + static_cast<std::ptrdiff_t>(wav.header.dataLength));
       position = 0;
       initialized = true;
       return true;
    }
+
+   // Empty once the file was read.
+   const std::string &problem() const { return failure; }
 
  protected:
    std::streamsize xsgetn(char *destination, std::streamsize n) override {
@@ -101,10 +109,14 @@ class WavIStream : public std::istream {
       rdbuf(&buffer);
       clear();
    }
+
+   const std::string &problem() const { return buffer.problem(); }
 };
 
 // Offers the samples of the WAV file FILENAME as an input stream object, the
-// same one at every frame; the file is read when the node is initialised.
+// same one at every frame; the file is read when the node is initialised. A
+// file that cannot be read stops the network there, with the reader's
+// reason, rather than giving frames of nothing.
 class WavInputSound : public NV::StreamSource {
  public:
    using StreamSource::StreamSource;
@@ -113,8 +125,10 @@ class WavInputSound : public NV::StreamSource {
       Node::initialize();
       const std::string fileName = NV::object_cast<NV::String>(parameters.get("FILENAME"));
       std::cerr << "WavInputSound : Creating stream " << fileName << std::endl;
-      stream = ObjectRef(new NV::IStream(new WavIStream(fileName), true));
+      auto *wav = new WavIStream(fileName);
+      stream = ObjectRef(new NV::IStream(wav, true));
       std::cerr << "done" << std::endl;
+      if (!wav->problem().empty()) throw_error(true, wav->problem(), __FILE__, __LINE__);
    }
 };
 

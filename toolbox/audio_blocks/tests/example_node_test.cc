@@ -17,8 +17,8 @@ namespace {
 // pipe: the document's Save node reopens /dev/stdout, which must not be a
 // file the runner also writes.
 std::vector<std::vector<double>> printedFrames(const std::string &document) {
-   const std::string command = "cd " NORVANE_EXAMPLES_DIR " && NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" +
-                               std::string(AUDIO_TOOLBOX_DIR) + "/.. " QTVANE_PATH " " + document + " 2>/dev/null";
+   const std::string command =
+       "cd " NORVANE_EXAMPLES_DIR " && NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 " QTVANE_PATH " " + document + " 2>/dev/null";
    FILE *pipe = popen(command.c_str(), "r");
    EXPECT_NE(pipe, nullptr);
    if (!pipe) return {};
@@ -52,6 +52,14 @@ TEST(Examples, MfccPrintsTwentyCoefficientsPerFrame) {
       for (double v : frame) ASSERT_TRUE(std::isfinite(v));
    }
    EXPECT_EQ(frames.back(), frames[kLines - 2]);
+}
+
+// The loop that runs to the end of the raw file visits the same frames as
+// the list of frame times.
+TEST(Examples, WholeFileRunsToTheEndOfTheFile) {
+   const auto frames = printedFrames("whole-file.n");
+   ASSERT_EQ(frames.size(), kLines);
+   EXPECT_EQ(frames, printedFrames("mfcc.n"));
 }
 
 // Line-spectral pairs increase inside (0, pi); the coefficients less their

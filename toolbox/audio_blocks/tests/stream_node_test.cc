@@ -387,7 +387,7 @@ TEST(WavInputSoundNode, StreamsTheDataChunkAsSoxDoes) {
       EXPECT_EQ(got.blocks.front(), raw);
       EXPECT_EQ(rig.out(100).get(), rig.out(0).get());
    }
-   expectRefused([] { NodeRig("WavInputSound", fileName("x.wav")).node().getOutput(1, 0); },
+   expectRefused([&] { NodeRig("WavInputSound", fileName(tmp / "f.wav")).node().getOutput(1, 0); },
                  "Sound: Unknown output id");
 }
 
@@ -418,33 +418,31 @@ TEST(WavInputSoundNode, LoopsOverTheData) {
    EXPECT_EQ(part.blocks, (std::vector<Bytes>{slice(0, 600), {}}));
 }
 
-// After a failed parse the stream has ended: a read gives nothing.
-TEST(WavInputSoundNode, FailedParseEndsTheStream) {
+// A file that cannot be read stops the network when it starts, with the
+// reader's reason, instead of giving frames of nothing.
+TEST(WavInputSoundNode, AFileThatCannotBeReadIsRefused) {
    TempDir tmp;
    runCommand("sox -n -r 8000 -b 32 -e floating-point " + tmp / "float.wav" + " synth 0.01 sine 440");
    runCommand("sox -n -r 8000 -b 16 " + tmp / "good.wav" + " synth 0.01 sine 440");
    Bytes fourBits = readBytes(tmp / "good.wav");
    fourBits[34] = 4;  // bitsPerSample
    writeArray(tmp / "four.wav", fourBits);
+   writeArray(tmp / "text.wav", Bytes{'h', 'e', 'l', 'l', 'o'});
    const struct {
       std::string file;
-      const char *line;  // a line the parse writes
+      std::string reason;
    } cases[] = {
        {tmp / "float.wav", "WavInputSound : formatType is not supported... Only PCM is. "},
        {tmp / "four.wav", "WavInputSound : bitsPerSample below 8 is not supported : 4"},
-       {tmp / "missing.wav", "WavInputSound : failed open file :  "},
+       {tmp / "text.wav", "WavInputSound : failed read RIFF chunk :  "},
+       {tmp / "missing.wav", "WavInputSound : failed open file :  " + tmp / "missing.wav"},
    };
    for (const auto &c : cases) {
       SCOPED_TRACE(c.file);
-      WavReads got;
       const std::string said = capturedStderr([&] {
-         NodeRig rig("WavInputSound", fileName(c.file));
-         got = readWav(object_cast<IStream>(rig.out(0)), {16});
+         expectRefused([&] { NodeRig("WavInputSound", fileName(c.file)).out(0); }, c.reason);
       });
-      EXPECT_NE(said.find(c.line), std::string::npos) << said;
       EXPECT_NE(said.find("WavStreambuf : Initialization failed !"), std::string::npos) << said;
-      EXPECT_TRUE(got.ended);
-      EXPECT_EQ(got.blocks, std::vector<Bytes>{Bytes{}});
    }
 }
 
