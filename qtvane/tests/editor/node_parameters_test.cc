@@ -69,7 +69,7 @@ TEST_F(NodeDialogTest, EachTypeGetsItsEditorAndShowsTheStoredValue) {
        {GAIN, "label float", "QDoubleSpinBox", "0.00"},
        {ANY, "selector int", "QLineEdit", "abc"},
        {SUB, "selector subnet_param", "QLineEdit", "X"},
-       {OBJ, "label object", "QLineEdit", "<int 1 >"},
+       {OBJ, "label object", "QLineEdit", ""},  // not given: the node applies its default
    };
    ASSERT_EQ(table()->rowCount(), 8);
    for (const auto &c : cases) {
