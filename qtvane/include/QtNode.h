@@ -27,7 +27,8 @@ class QtNode : public QObject, public QGraphicsRectItem, public UINode::UINodeOb
 
    // What the node's double-click, "Edit properties" and "Edit icon" open.
    using Editor = std::function<void(QtNode *node)>;
-   // Runs modally; the network's interface is refreshed when it returns.
+   // Runs modally; the network's interface is refreshed when it returns. An
+   // empty editor restores the node properties dialog.
    static void setPropertiesEditor(Editor editor);
    // Opens the icon editor of the node's type without waiting; the editor
    // reports a saved icon through iconSaved. An empty editor restores the

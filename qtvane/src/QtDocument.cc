@@ -14,6 +14,7 @@
 
 #include "BaseException.h"
 #include "EditorMessages.h"
+#include "QtDocumentParameters.h"
 #include "QtNetwork.h"
 #include "QtNorvane.h"
 
@@ -179,7 +180,9 @@ void QtDocument::onAddNoteDocument() {
 }
 
 void QtDocument::onDocumentProperties() {
-   if (mainWindow) mainWindow->notAvailable(tr("Document Properties"));
+   if (!document) return;
+   QtDocumentParameters dialog(document);
+   dialog.exec();
 }
 
 QtNetwork *QtDocument::addNetwork(UINetwork *net) {

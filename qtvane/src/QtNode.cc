@@ -19,6 +19,7 @@
 #include "QtIconEditor.h"
 #include "QtLink.h"
 #include "QtNetwork.h"
+#include "QtNodeParameters.h"
 #include "QtTerminal.h"
 #include "UINodeRepository.h"
 
@@ -26,12 +27,13 @@ namespace NV {
 
 namespace {
 
+void editNodeParameters(QtNode *node) {
+   QtNodeParameters dialog(node->getUINode());
+   dialog.exec();
+}
+
 QtNode::Editor &propertiesEditor() {
-   static QtNode::Editor editor = [](QtNode *node) {
-      QMessageBox::information(nullptr, QObject::tr("QtVane"),
-                               QObject::tr("The properties of node %1 cannot be edited in this version.")
-                                   .arg(QString::fromStdString(node->getUINode()->getName())));
-   };
+   static QtNode::Editor editor = editNodeParameters;
    return editor;
 }
 
@@ -63,7 +65,9 @@ QGraphicsItem *defaultIcon(QGraphicsItem *parent) {
 
 }  // namespace
 
-void QtNode::setPropertiesEditor(Editor editor) { propertiesEditor() = std::move(editor); }
+void QtNode::setPropertiesEditor(Editor editor) {
+   propertiesEditor() = editor ? std::move(editor) : Editor(editNodeParameters);
+}
 void QtNode::setIconEditor(Editor editor) { iconEditor() = editor ? std::move(editor) : Editor(openIconEditor); }
 
 QtNode::QtNode(QtNetwork *view, UINode *node) : node(node), view(view) {
