@@ -12,6 +12,9 @@
 
 namespace NV::test {
 
+// Samples per cm of path at 48 kHz and 343 m/s.
+constexpr float kDelayFactor = 48000.0f / (343.0f * 100.0f);
+
 // A cube of side cm centred on the origin: microphone c at -side/2 or
 // +side/2 on x, y and z by bits 0, 1 and 2 of c.
 inline MicArray cubeArray(float side = 40.0f) {

@@ -11,9 +11,7 @@
 namespace NV {
 namespace {
 
-constexpr float kDelayFactor = 48000.0f / (343.0f * 100.0f);
-
-const DelayTables &tables() { return *delayTables(test::cubeArray(), kDelayFactor); }
+const DelayTables &tables() { return *delayTables(test::cubeArray(), test::kDelayFactor); }
 
 void expectPoint(const Point &got, const Point &want) {
    EXPECT_NEAR(got.x, want.x, 1e-6);
@@ -41,13 +39,13 @@ TEST(Grid3D, EntriesAreLagMapIndices) {
    const DelayGrid &fine = tables().fine;
    for (const auto &[i, j, d] : {std::array{0, 0, 0}, std::array{130, 80, 12}, std::array{200, 200, 24}}) {
       const Point p = fine.position(i, j, d);
-      const PairDelays want = pairDelays({100.0f * p.x, 100.0f * p.y, 100.0f * p.z}, test::cubeArray(), kDelayFactor);
+      const PairDelays want = pairDelays({100.0f * p.x, 100.0f * p.y, 100.0f * p.z}, test::cubeArray(), test::kDelayFactor);
       for (int q = 0; q < micPairs; q++) EXPECT_EQ(fine.delays[fine.at(i, j, d) + q], lagReach + want[q]);
    }
    // The same array shares its tables.
-   EXPECT_EQ(delayTables(test::cubeArray(), kDelayFactor).get(), &tables());
+   EXPECT_EQ(delayTables(test::cubeArray(), test::kDelayFactor).get(), &tables());
    // Delays the byte entries cannot hold are refused, not wrapped.
-   EXPECT_NE(test::thrownText([] { delayTables(test::cubeArray(300.0f), kDelayFactor); }).find("too wide"),
+   EXPECT_NE(test::thrownText([] { delayTables(test::cubeArray(300.0f), test::kDelayFactor); }).find("too wide"),
              std::string::npos);
 }
 
@@ -70,7 +68,7 @@ TEST(Grid3D, SearchPlacesASourceAndRemovesItsPeaks) {
    const std::vector<Placed> found = placeSources(corr, tables(), 2, 4);
    ASSERT_EQ(found.size(), 2u);
    const Point &p = found[0].position;
-   const PairDelays got = pairDelays({100.0f * p.x, 100.0f * p.y, 100.0f * p.z}, test::cubeArray(), kDelayFactor);
+   const PairDelays got = pairDelays({100.0f * p.x, 100.0f * p.y, 100.0f * p.z}, test::cubeArray(), test::kDelayFactor);
    for (int q = 0; q < micPairs; q++) EXPECT_EQ(lagReach + got[q], entry[q]);
    // E = 2800 / 4: far above 210.
    EXPECT_NEAR(found[0].strength, 1.0f - 0.5f / std::pow(700.0f / 210.0f, 2.0f), 1e-5);

@@ -12,13 +12,11 @@ namespace {
 
 MicArray cube() { return test::cubeArray(); }
 
-constexpr float kDelayFactor = 48000.0f / (343.0f * 100.0f);
-
 // Correlations of length n with a single peak per pair, at the delays a
 // source at q (cm) causes.
 std::vector<std::vector<float>> peaksFor(const Point &q, int n, float height) {
    std::vector<std::vector<float>> corr(micPairs, std::vector<float>(n, 0.0f));
-   const PairDelays delays = pairDelays(q, cube(), kDelayFactor);
+   const PairDelays delays = pairDelays(q, cube(), test::kDelayFactor);
    for (int p = 0; p < micPairs; p++) corr[p][delays[p] < 0 ? n + delays[p] : delays[p]] = height;
    return corr;
 }
@@ -47,9 +45,9 @@ TEST(Search, DelaysRoundTheDistanceDifference) {
    EXPECT_EQ(far[0], 40);
    const PairDelays near = pairDelays(Point{20.0f, -20.0f, -20.0f}, cube(), 1.0f);  // at microphone 1
    EXPECT_EQ(near[0], 40);  // d0 = 40, d1 = 0
-   const std::vector<PosInfo> table = directionTable({Point{0, 0, 1}}, cube(), kDelayFactor);
+   const std::vector<PosInfo> table = directionTable({Point{0, 0, 1}}, cube(), test::kDelayFactor);
    ASSERT_EQ(table.size(), 1u);
-   EXPECT_EQ(table[0].delays, pairDelays(Point{0, 0, 150}, cube(), kDelayFactor));
+   EXPECT_EQ(table[0].delays, pairDelays(Point{0, 0, 150}, cube(), test::kDelayFactor));
 }
 
 TEST(Search, LagMapsReadNegativeLagsAtTheEnd) {
@@ -153,7 +151,7 @@ TEST(Search, CancellationZeroesNineLagsAroundEachDelay) {
 
 TEST(Search, RefinementAtAPoleStaysThere) {
    std::vector<std::vector<float>> corr = peaksFor(Point{30, 40, 100}, 512, 100.0f);
-   const Refined r = refine(Point{0, 0, 1}, true, LagMaps(corr), cube(), kDelayFactor);
+   const Refined r = refine(Point{0, 0, 1}, true, LagMaps(corr), cube(), test::kDelayFactor);
    EXPECT_EQ(r.direction.x, 0.0f);
    EXPECT_EQ(r.direction.y, 0.0f);
    EXPECT_EQ(r.direction.z, 1.0f);
@@ -165,8 +163,8 @@ TEST(Search, FindsPeaksPlantedForTwoSources) {
    const std::vector<std::vector<float>> second = peaksFor(b, 1024, 600.0f);
    for (int p = 0; p < micPairs; p++)
       for (int k = 0; k < 1024; k++) corr[p][k] += second[p][k];
-   const std::vector<PosInfo> table = directionTable(sphere.points, cube(), kDelayFactor);
-   const std::vector<Found> found = findSources(corr, table, sphere.points, cube(), kDelayFactor, 4, 4);
+   const std::vector<PosInfo> table = directionTable(sphere.points, cube(), test::kDelayFactor);
+   const std::vector<Found> found = findSources(corr, table, sphere.points, cube(), test::kDelayFactor, 4, 4);
    ASSERT_EQ(found.size(), 4u);
    EXPECT_LT(angleBetween(found[0].direction, a), 5.0f);
    EXPECT_LT(angleBetween(found[1].direction, b), 5.0f);
