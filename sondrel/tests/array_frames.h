@@ -12,6 +12,9 @@
 
 namespace NV::test {
 
+// The localisers' output ids.
+enum LocalizerOutput { OUTPUT, FRAMES, NOISE, ATTENTION };
+
 // Samples per cm of path at 48 kHz and 343 m/s.
 constexpr float kDelayFactor = 48000.0f / (343.0f * 100.0f);
 

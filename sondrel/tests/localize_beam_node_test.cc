@@ -18,7 +18,6 @@ namespace {
 
 using namespace NV::test;
 
-enum Output { OUTPUT, FRAMES, NOISE, ATTENTION };
 
 // Two 40 cm squares 30 cm apart, as in the simulations.
 ObjectRef cuboid(int rows = 8, int cols = 3, float scale = 1.0f) {

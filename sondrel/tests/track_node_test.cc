@@ -149,7 +149,6 @@ TEST(SteeringVector3DNode, RefusesListsAndNarrowArrays) {
    expectRefused([&] { narrow.out(0); }, "MIC_POS must have columns x, y, z, not 2");
 }
 
-enum LocalizerOutput { OUTPUT, FRAMES, NOISE, ATTENTION };
 
 ParameterSet localizerParameters() {
    return parameters({{"NB_CHANNELS", intObject(8)},
