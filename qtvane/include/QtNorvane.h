@@ -16,6 +16,7 @@ class QTextEdit;
 
 namespace NV {
 
+class QtConnectDialog;
 class QtDocument;
 class QtNodeTreeView;
 class UIDocument;
@@ -49,6 +50,7 @@ class QtNorvane : public QMainWindow {
 
    QMdiArea *workspace() const { return mdiArea; }
    QtNodeTreeView *palette() const { return treeView; }
+   QtConnectDialog *getConnectDialog() const { return connectDialog; }
 
    // The texts of the information and authors boxes, one paragraph each.
    static QStringList infoParagraphs();
@@ -98,6 +100,7 @@ class QtNorvane : public QMainWindow {
    QStatusBar *statusbar;
    QTextEdit *stdoutView = nullptr;
    QTextEdit *stderrView = nullptr;
+   QtConnectDialog *connectDialog = nullptr;
 };
 
 }  // namespace NV
