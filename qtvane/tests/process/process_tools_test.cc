@@ -2,12 +2,16 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <limits>
 #include <cstring>
 
 #include "ProcessTools.h"
+#include "wire.h"
 
 namespace NV {
 namespace {
+
+using test::lengthBytes;
 
 TEST(ProcessToolsTest, TheProbePortComesOnlyFromTheServersStartLine) {
    const struct {
@@ -84,12 +88,6 @@ TEST(ProcessToolsTest, RowsAgeOnElapsedTimeOnly) {
    EXPECT_TRUE(announcementExpired(1000, 7001));
    // Nothing wraps: a day later is just older.
    EXPECT_TRUE(announcementExpired(0, 86400000LL + 1));
-}
-
-QByteArray lengthBytes(qint32 length) {
-   QByteArray bytes(4, '\0');
-   std::memcpy(bytes.data(), &length, 4);
-   return bytes;
 }
 
 TEST(ProcessToolsTest, TheDocumentArrivesInAnyChunks) {

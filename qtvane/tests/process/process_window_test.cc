@@ -16,6 +16,7 @@
 #include "QtProbeConsole.h"
 #include "QtProbesDialog.h"
 #include "QtProcessWindow.h"
+#include "wire.h"
 
 namespace NV::test {
 namespace {
@@ -249,12 +250,6 @@ class FakeServer : public QTcpServer {
       });
    }
 };
-
-QByteArray lengthBytes(qint32 length) {
-   QByteArray bytes(4, '\0');
-   std::memcpy(bytes.data(), &length, 4);
-   return bytes;
-}
 
 TEST_F(ProcessWindowTest, RemoteFailuresAreReported) {
    QtProcessWindow::setRemoteWait(300);
