@@ -144,7 +144,7 @@ TEST_F(ProcessWindowTest, ABusyPortIsReplacedAndProbesStillReachTheChild) {
    stop(window);
 }
 
-TEST_F(ProcessWindowTest, ClosingAskesWhileTheChildRuns) {
+TEST_F(ProcessWindowTest, ClosingAsksWhileTheChildRuns) {
    auto doc = loadDocument(countingLoop(1000000, 2000).c_str());
    QPointer<QtProcessWindow> window = new QtProcessWindow(main, doc.get());
    ASSERT_TRUE(waitForOutput(window, "Process started"));
