@@ -16,6 +16,7 @@ class QTextEdit;
 
 namespace NV {
 
+class QtConnectDialog;
 class QtDocument;
 class QtNodeTreeView;
 class UIDocument;
@@ -38,8 +39,6 @@ class QtNorvane : public QMainWindow {
    // dialog was cancelled. With presetPath the dialog starts at the
    // document's path with its name selected.
    bool saveDocument(QtDocument *document, bool presetPath);
-   // Tells the user that a command is not part of this version.
-   void notAvailable(const QString &what);
 
    // Where newStdoutOutput and newStderrOutput write; none by default.
    void setOutputViews(QTextEdit *standardOutput, QTextEdit *standardError) {
@@ -49,6 +48,7 @@ class QtNorvane : public QMainWindow {
 
    QMdiArea *workspace() const { return mdiArea; }
    QtNodeTreeView *palette() const { return treeView; }
+   QtConnectDialog *getConnectDialog() const { return connectDialog; }
 
    // The texts of the information and authors boxes, one paragraph each.
    static QStringList infoParagraphs();
@@ -98,6 +98,7 @@ class QtNorvane : public QMainWindow {
    QStatusBar *statusbar;
    QTextEdit *stdoutView = nullptr;
    QTextEdit *stderrView = nullptr;
+   QtConnectDialog *connectDialog = nullptr;
 };
 
 }  // namespace NV

@@ -18,9 +18,11 @@
 #include <QVBoxLayout>
 #include <iostream>
 
+#include "QtConnectDialog.h"
 #include "QtDLManager.h"
 #include "QtDocument.h"
 #include "QtNodeTreeView.h"
+#include "QtProcessWindow.h"
 #include "QtProbeRegistry.h"
 #include "UINodeRepository.h"
 
@@ -112,6 +114,7 @@ void QtNorvane::setupUi() {
 
    retranslateUi();
    resize(QSize(1024, 768).expandedTo(minimumSizeHint()));
+   connectDialog = new QtConnectDialog(this);
 }
 
 void QtNorvane::retranslateUi() {
@@ -196,13 +199,12 @@ bool QtNorvane::saveDocumentClicked() {
 
 bool QtNorvane::saveAsDocumentClicked() { return saveDocument(activeDocument(), false); }
 
-void QtNorvane::connectDocumentClicked() { notAvailable(tr("Connecting to a remote process")); }
-
-void QtNorvane::newProcess(UIDocument *) { notAvailable(tr("Running a document")); }
-
-void QtNorvane::notAvailable(const QString &what) {
-   QMessageBox::information(this, "QtVane", tr("%1 is not available in this version.").arg(what));
+void QtNorvane::connectDocumentClicked() {
+   if (!connectDialog || connectDialog->exec() != QDialog::Accepted) return;
+   (new QtProcessWindow(this, connectDialog->getHost(), connectDialog->getPort()))->show();
 }
+
+void QtNorvane::newProcess(UIDocument *document) { (new QtProcessWindow(this, document))->show(); }
 
 void QtNorvane::addNetworkTo(int type) {
    QtDocument *document = activeDocument();
@@ -292,6 +294,12 @@ void QtNorvane::newStdoutOutput(const char *s, std::streamsize n) { appendOutput
 void QtNorvane::newStderrOutput(const char *s, std::streamsize n) { appendOutput(stderrView, s, n); }
 
 void QtNorvane::closeEvent(QCloseEvent *event) {
+   for (QtProcessWindow *process : findChildren<QtProcessWindow *>()) {
+      if (!process->close()) {
+         event->ignore();
+         return;
+      }
+   }
    mdiArea->closeAllSubWindows();
    // A document window that refused keeps its document.
    for (QMdiSubWindow *window : mdiArea->subWindowList()) {

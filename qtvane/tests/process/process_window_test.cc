@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <csignal>
+
+#include "../documents.h"
+#include "../editor/editor_fixture.h"
+#include "../harness.h"
+#include "QtDocument.h"
+#include "QtNetwork.h"
+#include "QtNorvane.h"
+#include "QtProbeConsole.h"
+#include "QtProbesDialog.h"
+#include "QtProcessWindow.h"
+#include "wire.h"
+
+namespace NV::test {
+namespace {
+
+// The editor's window on running documents, with the runner of this build
+// (beside the test program) and the test toolbox given to it.
+class ProcessWindowTest : public ::testing::Test {
+ protected:
+   void SetUp() override {
+      qputenv("NORVANE_PATH", TEST_TOOLBOX_DIR);
+      main = new QtNorvane;
+   }
+   void TearDown() override {
+      stopPendingAnswers();
+      delete main;
+      QtProcessWindow::setRunnerProgram({});
+      QtProcessWindow::setTerminateWait(30000);
+      QtProcessWindow::setRemoteWait(3000);
+   }
+
+   static QString output(QtProcessWindow *window) { return window->outputView()->toPlainText(); }
+   static bool waitForOutput(QtProcessWindow *window, const QString &text, int ms = 10000) {
+      return QTest::qWaitFor([&] { return output(window).contains(text); }, ms);
+   }
+   static QtNetwork *tab(QtProcessWindow *window, int index) {
+      return qobject_cast<QtNetwork *>(window->networkTabs()->widget(index));
+   }
+   static void press(QWidget *window, const QString &text) {
+      for (QPushButton *button : window->findChildren<QPushButton *>())
+         if (button->text() == text) return button->click();
+      ADD_FAILURE() << "no button " << text.toStdString();
+   }
+   // A console probe on a link of the window's network tab, once it shows values.
+   static QtProbeConsole *probeOn(QtProcessWindow *window, int tabIndex, int linkId) {
+      emit tab(window, tabIndex)->signalLinkProbed(linkId, "QtProbeConsole");
+      QtProbeConsole *console = nullptr;
+      for (QtProbeConsole *c : window->findChildren<QtProbeConsole *>())
+         if (c->getLinkId() == linkId) console = c;
+      if (!console) return nullptr;
+      auto text = [console] { return console->findChild<QTextBrowser *>()->toPlainText(); };
+      EXPECT_TRUE(QTest::qWaitFor([&] { return text().count("<int ") >= 2; }, 10000)) << text().toStdString();
+      return console;
+   }
+   static QString text(QtProbe *probe) { return probe->findChild<QTextBrowser *>()->toPlainText(); }
+   // Stops the child and waits for its end.
+   static void stop(QtProcessWindow *window) {
+      press(window, "Stop");
+      EXPECT_TRUE(waitForOutput(window, "Finished wih exit code : "));
+   }
+
+   QtNorvane *main = nullptr;
+};
+
+TEST_F(ProcessWindowTest, RunShowsTheChildProbesItsLinksAndStopsIt) {
+   DocumentFile file(countingLoop(1000000, 2000));
+   QtDocument *documentWindow = main->loadDocument(file.path().toStdString());
+   press(documentWindow, "RUN");
+   QtProcessWindow *window = main->findChild<QtProcessWindow *>();
+   ASSERT_NE(window, nullptr);
+   EXPECT_TRUE(window->isVisible());
+
+   ASSERT_TRUE(waitForOutput(window, "NorvaneTCPServer starting on port : ")) << output(window).toStdString();
+   EXPECT_TRUE(output(window).startsWith("Process started"));
+   const int port = window->getProcessPort();
+   EXPECT_TRUE(output(window).contains(QString("NorvaneTCPServer starting on port : %1\n").arg(port)));
+   EXPECT_EQ(window->windowTitle(), QString("Process \"%1\" - port %2")
+                                        .arg(QString::fromStdString(window->getDocument()->getName()))
+                                        .arg(port));
+   EXPECT_EQ(documentWindow->getDocument()->getConnectionPort(), 0);
+
+   ASSERT_EQ(window->networkTabs()->count(), 2);
+   EXPECT_EQ(window->networkTabs()->tabText(0), "MAIN");
+   EXPECT_EQ(window->networkTabs()->tabText(1), "counting");
+   for (int i = 0; i < 2; ++i) EXPECT_TRUE(tab(window, i)->isReadOnly());
+   EXPECT_FALSE(window->getDocument()->isEditable());
+
+   QtProbeConsole *console = probeOn(window, 1, 1);
+   ASSERT_NE(console, nullptr);
+   EXPECT_TRUE(text(console).startsWith("Connected\nconnect ok 1"));
+
+   QString listed;
+   onNext<QtProbesDialog>([&](QtProbesDialog *dialog) {
+      (void)QTest::qWaitFor([&] { return dialog->textView()->toPlainText().count('\n') >= 3; }, 5000);
+      listed = dialog->textView()->toPlainText();
+      dialog->accept();
+   });
+   press(window, "Probes");
+   EXPECT_TRUE(listed.startsWith("Connected\nsize: 2\n")) << listed.toStdString();
+   EXPECT_TRUE(listed.contains(" 1 OUTPUT ")) << listed.toStdString();
+
+   stop(window);
+   EXPECT_TRUE(text(console).endsWith("Stopped."));
+   EXPECT_EQ(console->getSocket()->state(), QAbstractSocket::UnconnectedState);
+   EXPECT_TRUE(console->isVisible());
+   EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ProcessWindowTest, OutputColoursAndTheExitCode) {
+   auto doc = loadDocument(countingLoop(3, 0).c_str());
+   QtProcessWindow window(main, doc.get());
+   window.setAttribute(Qt::WA_DeleteOnClose, false);
+   const QColor before = window.outputView()->textColor();
+   ASSERT_TRUE(waitForOutput(&window, "Finished wih exit code : 0")) << output(&window).toStdString();
+   const QString html = window.outputView()->toHtml();
+   EXPECT_TRUE(html.contains("color:#00ff00;\">&lt;int 2 &gt;")) << html.toStdString();
+   EXPECT_TRUE(html.contains("color:#ff0000;\">NorvaneTCPServer starting on port")) << html.toStdString();
+   EXPECT_TRUE(html.contains("font-weight:700;\">Process started")) << html.toStdString();
+   EXPECT_EQ(window.outputView()->textColor(), before);
+}
+
+TEST_F(ProcessWindowTest, ABusyPortIsReplacedAndProbesStillReachTheChild) {
+   QTcpServer busy;
+   ASSERT_TRUE(busy.listen(QHostAddress::AnyIPv4, 0));
+   const int taken = busy.serverPort();
+   auto doc = loadDocument(countingLoop(1000000, 2000, taken).c_str());
+   QString warning;
+   closeMessage(&warning);
+   auto *window = new QtProcessWindow(main, doc.get());
+   const int chosen = window->getProcessPort();
+   EXPECT_NE(chosen, taken);
+   EXPECT_EQ(warning, QString("Port '%1' is already used. The port '%2' was chosen automatically.").arg(taken).arg(chosen));
+   EXPECT_EQ(doc->getConnectionPort(), taken);
+   ASSERT_TRUE(waitForOutput(window, "NorvaneTCPServer starting on port : ")) << output(window).toStdString();
+   ASSERT_NE(probeOn(window, 1, 1), nullptr);
+   stop(window);
+}
+
+TEST_F(ProcessWindowTest, ClosingAsksWhileTheChildRuns) {
+   auto doc = loadDocument(countingLoop(1000000, 2000).c_str());
+   QPointer<QtProcessWindow> window = new QtProcessWindow(main, doc.get());
+   ASSERT_TRUE(waitForOutput(window, "Process started"));
+   QString question;
+   onNext<QMessageBox>([&](QMessageBox *box) {
+      question = box->text();
+      box->button(QMessageBox::Cancel)->click();
+   });
+   EXPECT_FALSE(window->close());
+   EXPECT_EQ(question, "A process is still running.\nDo you want to terminate the process?");
+   EXPECT_EQ(window->getProcess()->state(), QProcess::Running);
+
+   // The main window does not close while a process window refuses.
+   onNext<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Cancel)->click(); });
+   EXPECT_FALSE(main->close());
+   ASSERT_FALSE(window.isNull());
+
+   QPointer<QProcess> child = window->getProcess();
+   onNext<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+   EXPECT_TRUE(window->close());
+   EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() && child.isNull(); }, 10000));
+}
+
+TEST_F(ProcessWindowTest, AChildIgnoringTerminateIsKilledWithoutBlocking) {
+   QTemporaryDir fakes;
+   const QString script = fakes.filePath("qtvane");
+   QFile file(script);
+   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+   file.write("#!/bin/sh\ntrap '' TERM\necho deaf\ncat > /dev/null\nwhile :; do sleep 0.1; done\n");
+   file.close();
+   file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+   QtProcessWindow::setRunnerProgram(script);
+   QtProcessWindow::setTerminateWait(500);
+
+   auto doc = loadDocument(countingLoop(3, 0).c_str());
+   auto *window = new QtProcessWindow(main, doc.get());
+   ASSERT_TRUE(waitForOutput(window, "deaf"));
+   QPointer<QProcess> child = window->getProcess();
+   QElapsedTimer clock;
+   clock.start();
+   delete window;
+   EXPECT_LT(clock.elapsed(), 250);
+   ASSERT_FALSE(child.isNull());
+   EXPECT_TRUE(QTest::qWaitFor([&] { return child.isNull(); }, 10000));
+   EXPECT_GE(clock.elapsed(), 500);
+}
+
+// Remote attach to a runner started on its own.
+
+TEST_F(ProcessWindowTest, RemoteAttachDownloadsTheDocumentAndNoticesItsEnd) {
+   DocumentFile file(countingLoop(1000000, 2000));
+   Runner runner({file.path()});
+   const int port = runner.serverPort();
+   QByteArray served;
+   {
+      ProbeClient client(port);
+      client.send("which\n");
+      ASSERT_TRUE(client.waitFor(4));
+      qint32 length = 0;
+      std::memcpy(&length, client.received.constData(), 4);
+      ASSERT_TRUE(client.waitFor(4 + length));
+      served = client.received.mid(4, length);
+   }
+
+   auto *window = new QtProcessWindow(main, "127.0.0.1", port);
+   ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle().startsWith("Remote"); }, 10000))
+       << output(window).toStdString();
+   const QString name = QString::fromStdString(window->getDocument()->getName());
+   EXPECT_EQ(window->windowTitle(), QString("Remote \"%1\" - host \"127.0.0.1\" - port %2").arg(name).arg(port));
+   EXPECT_EQ(output(window), QString("Connected on 127.0.0.1:%1.\nDocument '%2' downloaded (size = %3).")
+                                 .arg(port)
+                                 .arg(name)
+                                 .arg(served.size()));
+   int size = 0;
+   char *copy = window->getDocument()->saveToMemory(size);
+   EXPECT_EQ(QByteArray(copy, size), served);
+   std::free(copy);
+   std::vector<int> ids;
+   for (UILink *link : window->getDocument()->getNetworkNamed("counting")->getLinks()) ids.push_back(link->getId());
+   EXPECT_EQ(ids, (std::vector<int>{1, 2}));
+   ASSERT_EQ(window->networkTabs()->count(), 2);
+   EXPECT_TRUE(tab(window, 1)->isReadOnly());
+   ASSERT_NE(probeOn(window, 1, 1), nullptr);
+
+   runner.process.kill();
+   const QString lost = QString("Connection lost with the host : 127.0.0.1:%1").arg(port);
+   ASSERT_TRUE(waitForOutput(window, lost));
+   QTest::qWait(300);
+   EXPECT_EQ(output(window).count(lost), 1);
+   EXPECT_EQ(window->networkTabs()->count(), 2);
+}
+
+// A server that answers "which" with fixed bytes.
+class FakeServer : public QTcpServer {
+ public:
+   explicit FakeServer(QByteArray reply) {
+      EXPECT_TRUE(listen(QHostAddress::LocalHost, 0));
+      connect(this, &QTcpServer::newConnection, this, [this, reply] {
+         QTcpSocket *peer = nextPendingConnection();
+         connect(peer, &QTcpSocket::readyRead, peer, [peer, reply] {
+            if (peer->readAll().contains("which\n")) peer->write(reply);
+         });
+      });
+   }
+};
+
+TEST_F(ProcessWindowTest, RemoteFailuresAreReported) {
+   QtProcessWindow::setRemoteWait(300);
+   const struct {
+      QByteArray reply;
+      const char *message;
+   } cases[] = {{"", "No document received from host : 127.0.0.1:%1"},
+                {lengthBytes(10) + "abc", "No document received from host : 127.0.0.1:%1"},
+                {lengthBytes(-1) + "abc", "Refused the document from host 127.0.0.1:%1: invalid length -1."},
+                {lengthBytes(1 << 30), "Refused the document from host 127.0.0.1:%1: invalid length 1073741824."},
+                {lengthBytes(5) + "hello", "Can't load the document from host : 127.0.0.1:%1"},
+                // An empty text is no document for the engine.
+                {lengthBytes(0), "Can't load the document from host : 127.0.0.1:%1"}};
+   for (const auto &c : cases) {
+      FakeServer server(c.reply);
+      auto *window = new QtProcessWindow(main, "127.0.0.1", server.serverPort());
+      const QString expected = QString(c.message).arg(server.serverPort());
+      EXPECT_TRUE(waitForOutput(window, expected, 5000)) << output(window).toStdString();
+      EXPECT_EQ(window->networkTabs()->count(), 0);
+      EXPECT_EQ(window->windowTitle(), "QtProcessWindow");
+      delete window;
+   }
+   QTcpServer closed;
+   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+   const int port = closed.serverPort();
+   closed.close();
+   auto *window = new QtProcessWindow(main, "127.0.0.1", port);
+   EXPECT_TRUE(waitForOutput(window, QString("Can't connect to host : 127.0.0.1:%1").arg(port), 5000));
+   QTest::qWait(500);
+   EXPECT_EQ(output(window), QString("Can't connect to host : 127.0.0.1:%1").arg(port));
+   delete window;
+}
+
+}  // namespace
+}  // namespace NV::test
