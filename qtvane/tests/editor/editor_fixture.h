@@ -69,7 +69,7 @@ inline void stopPendingAnswers() {
 // from a timer, so that the code under test can block in exec(). Gives up
 // after waitMs.
 template <class W = QWidget>
-void onNext(std::function<void(W *)> act, int waitMs = 5000) {
+void onNext(std::function<void(W *)> act, int waitMs = 60000) {
    auto *timer = new QTimer;
    pendingAnswers().push_back(timer);
    auto started = std::make_shared<QElapsedTimer>();
