@@ -6,8 +6,10 @@
 // Marks a kernel compiled again for AVX2 and AVX-512 machines, the version
 // picked when the program loads. Such kernels do each float operation of the
 // plain version, one per lane, in the same order (no contraction or
-// reassociation), so every version gives the same bits.
-#if defined(__x86_64__)
+// reassociation), so every version gives the same bits. Clang leaves the
+// inline functions such clones call unemitted, so its builds (the fuzz
+// targets) take the plain version only.
+#if defined(__x86_64__) && !defined(__clang__)
 #define NV_WIDE_VERSIONS [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
 #else
 #define NV_WIDE_VERSIONS
