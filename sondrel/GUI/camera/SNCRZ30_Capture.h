@@ -1,0 +1,94 @@
+#ifndef NV_SNCRZ30_CAPTURE_H
+#define NV_SNCRZ30_CAPTURE_H
+
+#include <QByteArray>
+#include <QObject>
+#include <QPixmap>
+#include <deque>
+#include <string>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace NV {
+
+// A position in tenths of degrees, as the viewer gives it, in the camera's
+// own units.
+int cameraPositionUnits(int position);
+
+// The absolute-position command (81 01 06 02, the two speeds, four pan and
+// four tilt nibbles, FF) as the hexadecimal text the camera's CGI page takes,
+// "VISCA=" in front. Positions are in camera units; negative ones are sent in
+// 16-bit two's complement.
+QByteArray absolutePositionBody(int panUnits, int tiltUnits, int panSpeed, int tiltSpeed);
+
+// Cuts the first whole JPEG picture (start marker FF D8 through end marker
+// FF D9) out of a motion-JPEG stream buffer and erases the buffer through it.
+// Returns an empty array while no whole picture is there. Bytes before a
+// start marker are dropped at once, and a buffer that grows beyond `limit`
+// bytes is emptied, so a stream that never closes a picture cannot fill the
+// memory.
+QByteArray takePicture(QByteArray &buffer, qsizetype limit);
+
+// Client of a pan/tilt network camera: reads its motion-JPEG stream over
+// HTTP, hands on each picture, and posts pan/tilt commands to its CGI pages.
+// Commands go one after another on one connection, in the order given; the
+// stream has a connection of its own.
+class SNCRZ30_Capture : public QObject {
+   Q_OBJECT
+
+ public:
+   // Where the viewer looks for the camera when its settings name none.
+   static constexpr const char *defaultHost = "192.168.0.100";
+   static constexpr int defaultPort = 80;
+   // Speeds of the absolute-position command.
+   static constexpr int pan_speed = 24;
+   static constexpr int tilt_speed = 20;
+   // The stream buffer never holds more than this (a picture is far smaller).
+   static constexpr qsizetype maxBufferBytes = 8 * 1024 * 1024;
+
+   // Resets the camera, sends it home, switches its automatic pan/tilt speed
+   // off and starts the stream at `speed` pictures a second.
+   SNCRZ30_Capture(std::string host, int port, int speed, QObject *parent = nullptr);
+   ~SNCRZ30_Capture() override;
+
+   // Starts the picture stream, unless it runs already.
+   void init();
+   const QPixmap &lastImage() const { return image; }
+
+ signals:
+   void putImage(const QPixmap &image);
+
+ public slots:
+   // Stream bytes arrived: cuts at most one picture per call.
+   void dataReady();
+   // The camera answered a command: its reply goes to standard error.
+   void dataReadyCommands();
+   // Moves to an absolute position in tenths of degrees; positions out of
+   // range are clamped after a message.
+   void panTilt(int abs_pan, int abs_tilt);
+   void home();
+   void reset();
+   // The camera takes one command for this; every call sends it.
+   void autoPanTiltSpeed(bool enabled);
+
+ private:
+   QNetworkRequest request(const QString &path) const;
+   void postCommand(const QByteArray &body);
+   void sendNextCommand();
+
+   QNetworkAccessManager *network;
+   QNetworkReply *video = nullptr;
+   QNetworkReply *command = nullptr;  // the command in flight
+   std::deque<QByteArray> pendingCommands;
+   std::string host;
+   int port;
+   int speed;
+   QPixmap image;
+   QByteArray buffer;
+};
+
+}  // namespace NV
+
+#endif
