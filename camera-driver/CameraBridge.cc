@@ -1,0 +1,76 @@
+#include "CameraBridge.h"
+
+#include <QSerialPort>
+#include <QTimer>
+#include <iostream>
+
+#include "ui_mainwindow.h"
+#include "visca.h"
+
+namespace NV {
+
+CameraBridge::CameraBridge(QWidget *parent, const QString &device)
+    : QMainWindow(parent), ui(new Ui_MainWindow), port(new QSerialPort(this)), timer(new QTimer(this)) {
+   ui->setupUi(this);
+   port->setPortName(device);
+   port->setBaudRate(QSerialPort::Baud19200);
+   port->setDataBits(QSerialPort::Data8);
+   port->setParity(QSerialPort::NoParity);
+   port->setStopBits(QSerialPort::OneStop);
+   port->setFlowControl(QSerialPort::NoFlowControl);
+   opened = port->open(QIODevice::ReadWrite);
+   if (opened) {
+      auto_pan_tilt_speed_off();
+      ui->textEdit->setText("Open COM success");
+      connect(port, &QSerialPort::bytesWritten, this, &CameraBridge::bytesSent);
+      connect(port, &QSerialPort::readyRead, this, &CameraBridge::readyRead);
+   } else {
+      // Without the port every command is skipped: say so rather than sit
+      // there looking as if the camera were driven.
+      const QString message = "Cannot open " + device + ": " + port->errorString();
+      ui->textEdit->setText(message);
+      std::cerr << message.toStdString() << std::endl;
+   }
+   connect(timer, &QTimer::timeout, this, &CameraBridge::updateTimeout);
+   timer->start(1000);
+}
+
+CameraBridge::~CameraBridge() {
+   std::cerr << "CameraBridge::~CameraBridge()" << std::endl;
+   port->close();
+   delete ui;
+}
+
+QString CameraBridge::text() const { return ui->textEdit->toPlainText(); }
+
+void CameraBridge::send(const QByteArray &bytes) {
+   if (opened) port->write(bytes);
+}
+
+void CameraBridge::inquiry_pan_tilt() { send(visca::panTiltPositionInquiry()); }
+
+void CameraBridge::auto_pan_tilt_speed_off() { send(visca::autoPanTiltSpeedOff()); }
+
+void CameraBridge::updateTimeout() {
+   std::cerr << "void CameraBridge::updateTimeout()" << std::endl;
+   absolutePanTilt(watchPan, watchTilt, visca::maxPanSpeed, visca::maxTiltSpeed);
+   inquiry_pan_tilt();
+}
+
+void CameraBridge::absolutePanTilt(int pan_position, int tilt_position, int pan_speed, int tilt_speed) {
+   if (!opened) return;
+   const int pan = visca::panUnits(pan_position);
+   const int tilt = visca::tiltUnits(tilt_position);
+   std::cerr << "Writing : " << pan << " , " << tilt << std::endl;
+   send(visca::absolutePosition(pan, tilt, pan_speed, tilt_speed));
+}
+
+void CameraBridge::bytesSent(qint64 bytes) { std::cerr << "CameraBridge::bytesWritten " << bytes << std::endl; }
+
+void CameraBridge::readyRead() {
+   std::cerr << "void CameraBridge::readyRead()" << std::endl;
+   // The replies are not used; reading them keeps them from piling up.
+   port->readAll();
+}
+
+}  // namespace NV
