@@ -33,8 +33,8 @@ QByteArray takePicture(QByteArray &buffer, qsizetype limit);
 
 // Client of a pan/tilt network camera: reads its motion-JPEG stream over
 // HTTP, hands on each picture, and posts pan/tilt commands to its CGI pages.
-// Commands go one after another on one connection, in the order given; the
-// stream has a connection of its own.
+// Commands reach the camera in the order given: each is sent once the camera
+// has answered the one before (or failed to within a few seconds).
 class SNCRZ30_Capture : public QObject {
    Q_OBJECT
 
