@@ -96,9 +96,16 @@ TEST_F(CaptureNode, FramesOverlapAsTheArrayNeeds) {
    EXPECT_TRUE(stream().running);
 
    const std::vector<std::int16_t> samples = countingSamples(8192 + 3 * 4096, -32768);
-   for (std::size_t at = 0; at < samples.size(); at += 4096)
-      stream().deliver({samples.begin() + static_cast<std::ptrdiff_t>(at),
-                        samples.begin() + static_cast<std::ptrdiff_t>(at + 4096)});
+   for (std::size_t at = 0; at < samples.size(); at += 4096) {
+      // An overflow is only reported; its block is kept.
+      const bool overflow = at == 4096;
+      const std::string said = capturedStdout([&] {
+         stream().deliver({samples.begin() + static_cast<std::ptrdiff_t>(at),
+                           samples.begin() + static_cast<std::ptrdiff_t>(at + 4096)},
+                          overflow);
+      });
+      EXPECT_EQ(said, overflow ? "Stream over/underflow detected.\n" : "");
+   }
    const std::vector<float> first = rig->frame(0);
    EXPECT_EQ(first, floatSlice(samples, 0, 8192));
    EXPECT_EQ(first[0], -32768.0f);
