@@ -139,6 +139,34 @@ TEST(TrackAudioWidgetTest, TheCameraTurnsToASourceOfTheLastSecondOnly) {
    EXPECT_TRUE(camera.waitFor(body)) << camera.received().toStdString();
 }
 
+TEST(ViewerSettingsTest, StoredValuesWinAndAPortThatIsNoPortFallsBack) {
+   QSettings stored("norvane", "viewer");
+   const QVariant host = stored.value(ViewerSettings::cameraHostKey), port = stored.value(ViewerSettings::cameraPortKey);
+   stored.remove(ViewerSettings::cameraHostKey);
+   stored.remove(ViewerSettings::cameraPortKey);
+   ViewerSettings defaults = ViewerSettings::load();
+   EXPECT_EQ(defaults.cameraHost, SNCRZ30_Capture::defaultHost);
+   EXPECT_EQ(defaults.cameraPort, 80);
+   EXPECT_TRUE(defaults.recogniserFolder.endsWith("/sondrel/sphinx4")) << defaults.recogniserFolder.toStdString();
+
+   stored.setValue(ViewerSettings::cameraHostKey, "camera.local");
+   stored.setValue(ViewerSettings::recogniserFolderKey, "/opt/recognisers");
+   struct Case {
+      QVariant port;
+      int used;
+   } cases[] = {{8080, 8080}, {"81", 81}, {0, 80}, {70000, 80}, {"eighty", 80}, {-1, 80}};
+   for (const Case &c : cases) {
+      stored.setValue(ViewerSettings::cameraPortKey, c.port);
+      const ViewerSettings read = ViewerSettings::load();
+      EXPECT_EQ(read.cameraHost, "camera.local");
+      EXPECT_EQ(read.cameraPort, c.used) << c.port.toString().toStdString();
+      EXPECT_EQ(read.recogniserFolder, "/opt/recognisers");
+   }
+   stored.remove(ViewerSettings::recogniserFolderKey);
+   stored.setValue(ViewerSettings::cameraHostKey, host);
+   stored.setValue(ViewerSettings::cameraPortKey, port);
+}
+
 // A stand-in for the recognisers' runtime: notes where and how it was
 // started, then prints one result.
 class FakeRecognisers {
