@@ -84,6 +84,7 @@ screenshots: build
 	@bash scripts/deps.sh screenshots
 	NORVANE_PATH=$(CURDIR)/toolbox xvfb-run -a build/bin/network-screenshot qtvane/tools/screenshot.n docs/images/network.png
 	xvfb-run -a build/bin/editor-screenshot examples/mfcc.n docs/images/editor.png mfcc_frames
+	xvfb-run -a build/bin/viewer-screenshot docs/images/viewer.png
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-bench

@@ -1,0 +1,37 @@
+#ifndef NV_SOURCE_PLAYER_H
+#define NV_SOURCE_PLAYER_H
+
+#include <QString>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+namespace NV {
+
+// Plays a recorded source. The viewer plays through this seam, so that it
+// can be driven without a sound device.
+class SourcePlayer {
+ public:
+   virtual ~SourcePlayer() = default;
+   virtual void play(const QString &file) = 0;
+};
+
+// Plays on the default audio output.
+class MediaSourcePlayer : public SourcePlayer {
+ public:
+   MediaSourcePlayer();
+   ~MediaSourcePlayer() override;
+   void play(const QString &file) override;
+
+ private:
+   QAudioOutput *output;
+   QMediaPlayer *player;
+};
+
+// The file the WAV recorder writes for a source, relative to the working
+// folder.
+QString sourceRecording(int sourceId);
+
+}  // namespace NV
+
+#endif
