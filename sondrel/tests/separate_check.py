@@ -2,6 +2,14 @@
 of the eight-microphone array, and the signal-to-interference ratios of
 separated signals.
 
+    separate_check.py document <qtvane> <toolbox folder> <examples folder> <scratch folder>
+        runs examples/separate.n with the built runner on such a recording
+        at 48 kHz (frames of 1024 samples per channel), a SaveWav recorder
+        added after SeparGSS, and prints per talker the SIR (dB) of
+        microphone 0 and of the recorded file that holds it best, over the
+        file's samples from its second second on; FAILED when a talker has
+        no file at least 6 dB better than microphone 0.
+
     separate_check.py record <folder>
         writes mixture.f32 (the recording, 8 channels interleaved, float32 on
         the 16-bit scale), talker0.f32 and talker1.f32 (each talker's signal
@@ -19,8 +27,13 @@ SIR is the power of the fit to the wanted talker over the power of the fit
 to the other one.
 """
 
+import glob
 import os
+import re
+import subprocess
 import sys
+import wave
+import xml.etree.ElementTree as ET
 
 import numpy as np
 
@@ -28,17 +41,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simulate  # noqa: E402
 
 RATE = 16000
-SECONDS = 6.0
+SECONDS = 4.0
 DISTANCE = 180.0
 TALKERS = [(0.0, 10.0), (90.0, 10.0)]  # azimuth, elevation (degrees)
 TAPS = 48
 
 
-def voices(samples):
+def voices(samples, rate=RATE, rms=3000.0):
     """Two different stretches of speech, each samples long."""
-    v = simulate.speech(RATE)
+    v = simulate.speech(rate, rms=rms)
     v = np.tile(v, samples // len(v) + 2)
-    offset = len(v) // 3 + int(1.7 * RATE)
+    offset = len(v) // 3 + int(1.7 * rate)
     return v[:samples], v[offset:offset + samples]
 
 
@@ -74,7 +87,8 @@ def sir(y, references, wanted, start):
     n = min(len(y), *(len(r) for r in references))
     y = np.asarray(y[:n], float)[start:]
     blocks = [delayed(np.asarray(r[:n], float), TAPS)[start:] for r in references]
-    h, *_ = np.linalg.lstsq(np.concatenate(blocks, axis=1), y, rcond=None)
+    a = np.concatenate(blocks, axis=1)
+    h = np.linalg.solve(a.T @ a, a.T @ y)
     fits = [b @ h[i * TAPS:(i + 1) * TAPS] for i, b in enumerate(blocks)]
     target = np.sum(fits[wanted] ** 2)
     interference = sum(np.sum(f ** 2) for i, f in enumerate(fits) if i != wanted)
@@ -90,12 +104,101 @@ def measure(folder, start, outputs):
               f"separated {sir(y, references, i, start):.2f} dB")
 
 
+DOC_RATE = 48000
+DOC_LENGTH = 1024
+DOC_SECONDS = 4.0
+# SeparGSS's outputs are about 3 times its input and SaveWav triples them
+# again: a quiet talker keeps the files clear of clipping.
+DOC_RMS = 400.0
+
+
+def recorded_document(template, audio, tracked, basename):
+    """The example separation document on audio, with a SaveWav recorder
+    after SeparGSS, written beside tracked."""
+    tree = ET.parse(template)
+    root = tree.getroot()
+    values = {"AUDIO": audio, "OUTPUT": tracked, "FRAME": str(8 * DOC_LENGTH), "ADVANCE": str(4 * DOC_LENGTH),
+              "LENGTH": str(DOC_LENGTH), "RATE": str(DOC_RATE)}
+    for p in root.findall("Parameter"):
+        if p.get("name") in values:
+            p.set("value", values[p.get("name")])
+    inner = next(n for n in root.iter("Network") if n.get("name") == "separate_frames")
+    record = ET.SubElement(inner, "Node", name="record", type="SaveWav", x="900", y="160")
+    ET.SubElement(record, "Parameter", name="BASENAME", type="string", value=basename)
+    ET.SubElement(inner, "Link", id="90", to="record", input="SOURCES", output="OUTPUT", **{"from": "separate"})
+    ET.SubElement(inner, "Link", id="91", to="record", input="SRC_POS", output="OUTPUT", **{"from": "print"})
+    for t in inner.findall("NetTerminal"):
+        if t.get("name") == "SEPARATED":
+            t.set("node", "record")
+    path = tracked + ".n"
+    tree.write(path, encoding="UTF-8", xml_declaration=True)
+    return path
+
+
+def first_frames(tracked):
+    """The first frame in which each talker id is tracked."""
+    first = {}
+    for k, f in enumerate(open(tracked).read().split("<Vector<ObjectRef>")[1:]):
+        for i in re.findall(r"<source_id (\S+) >", f):
+            first.setdefault(int(i), k)
+    return first
+
+
+def document(qtvane, toolboxes, examples, scratch):
+    os.makedirs(scratch, exist_ok=True)
+    samples = int(DOC_SECONDS * DOC_RATE)
+    signals = voices(samples, DOC_RATE, DOC_RMS)
+    sources = [simulate.Source(az, el, s, DISTANCE) for (az, el), s in zip(TALKERS, signals)]
+    x = simulate.record(simulate.CUBOID, sources, DOC_RATE, diffuse=30.0, sensor=10.0, length=samples)
+    audio = os.path.join(scratch, "talkers.raw")
+    simulate.as_int16(x).tofile(audio)
+    tracked = os.path.join(scratch, "tracked.txt")
+    doc = recorded_document(os.path.join(examples, "separate.n"), audio, tracked, os.path.join(scratch, "talker_"))
+    env = dict(os.environ, NORVANE_ANNOUNCE_ADDRESS="127.0.0.1", NORVANE_PATH=toolboxes)
+    run = subprocess.run([qtvane, doc], env=env, capture_output=True, text=True, timeout=300, cwd=scratch)
+    if run.returncode != 0:
+        print(run.stderr[-4000:])
+        print(f"qtvane exited with {run.returncode}  FAILED")
+        return 1
+    first = first_frames(tracked)
+    hop = DOC_LENGTH // 2
+    start = DOC_RATE // 3  # the second second of a file, at 16 kHz
+    best = [None] * len(TALKERS)
+    for path in sorted(glob.glob(os.path.join(scratch, "talker_*.wav"))):
+        ident = int(re.search(r"talker_(-?\d+)\.wav$", path).group(1))
+        with wave.open(path) as w:
+            y = np.frombuffer(w.readframes(w.getnframes()), "<i2").astype(float)
+        if len(y) < 2 * start:
+            continue
+        # The file's sample j is input sample s0 + 3 j.
+        s0 = first[ident] * hop
+        refs = [s[s0::3] for s in signals]
+        mic0 = x[s0::3, 0]
+        for t in range(len(TALKERS)):
+            got = sir(y, refs, t, start)
+            if best[t] is None or got > best[t][1]:
+                best[t] = (ident, got, sir(mic0, refs, t, start))
+    failed = False
+    for t, b in enumerate(best):
+        if b is None:
+            print(f"talker {t}: no recording  FAILED")
+            failed = True
+            continue
+        ok = b[1] - b[2] >= 6.0
+        failed |= not ok
+        print(f"talker {t}: microphone 0 {b[2]:.2f} dB, separated (id {b[0]}) {b[1]:.2f} dB{'' if ok else '  FAILED'}")
+    return 1 if failed else 0
+
+
 def main():
     if sys.argv[1] == "record":
         record(sys.argv[2])
+    elif sys.argv[1] == "document":
+        return document(*sys.argv[2:6])
     else:
         measure(sys.argv[2], int(sys.argv[3]), sys.argv[4:])
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -10,6 +10,7 @@
 #include "array_frames.h"
 #include "nvtest.h"
 #include "plugin.h"
+#include "python_reference.h"
 
 namespace NV {
 namespace {
@@ -147,6 +148,19 @@ TEST(SeparGSSNode, RefusesWhatItsTablesCannotHold) {
           },
           c.message);
    }
+}
+
+// The example separation document under the built runner, on two simulated
+// talkers 90 degrees apart, with a WAV recorder after SeparGSS: each talker's
+// file beats microphone 0's signal-to-interference ratio by at least 6 dB.
+// separate_check.py says how it measures.
+TEST(SeparGSSDocument, EachTalkerGainsSixDecibelsOverOneMicrophone) {
+   const TempDir scratch;
+   const std::string report = pythonOutput(
+       "separate_check.py", "document " QTVANE_PATH " " NORVANE_TOOLBOX_ROOT " " NORVANE_EXAMPLES_DIR " " + scratch / "run");
+   EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
+   EXPECT_EQ(occurrences(report, "separated"), 2) << report;
+   std::cout << report;
 }
 
 }  // namespace

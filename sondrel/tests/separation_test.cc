@@ -382,8 +382,8 @@ TEST(SeparationSir, TwoTalkersNinetyDegreesApart) {
    }
    const char *names[] = {"on0.f32", "on1.f32", "off0.f32", "off1.f32"};
    for (int i = 0; i < 4; i++) writeArray(scratch / names[i], out[i]);
-   // The weights settle within the first two seconds.
-   const std::string start = std::to_string(static_cast<int>(2 * rate));
+   // The weights settle within the first second and a half.
+   const std::string start = std::to_string(static_cast<int>(1.5f * rate));
    const std::string with = pythonOutput("separate_check.py", "measure " + scratch / "" + " " + start + " " +
                                                                   scratch / names[0] + " " + scratch / names[1]);
    const std::string without = pythonOutput("separate_check.py", "measure " + scratch / "" + " " + start + " " +
