@@ -55,11 +55,17 @@ def voices(samples, rate=RATE, rms=3000.0):
     return v[:samples], v[offset:offset + samples]
 
 
-def record(folder):
-    samples = int(SECONDS * RATE)
-    signals = voices(samples)
+def talkers(rate, seconds, rms=3000.0):
+    """The two talkers' signals and what the array records of them, over
+    diffuse and sensor noise."""
+    samples = int(seconds * rate)
+    signals = voices(samples, rate, rms)
     sources = [simulate.Source(az, el, s, DISTANCE) for (az, el), s in zip(TALKERS, signals)]
-    x = simulate.record(simulate.CUBOID, sources, RATE, diffuse=30.0, sensor=10.0, length=samples)
+    return signals, simulate.record(simulate.CUBOID, sources, rate, diffuse=30.0, sensor=10.0, length=samples)
+
+
+def record(folder):
+    signals, x = talkers(RATE, SECONDS)
     np.round(x).astype("<f4").tofile(os.path.join(folder, "mixture.f32"))
     with open(os.path.join(folder, "talkers.txt"), "w") as out:
         for i, ((az, el), s) in enumerate(zip(TALKERS, signals)):
@@ -146,10 +152,7 @@ def first_frames(tracked):
 
 def document(qtvane, toolboxes, examples, scratch):
     os.makedirs(scratch, exist_ok=True)
-    samples = int(DOC_SECONDS * DOC_RATE)
-    signals = voices(samples, DOC_RATE, DOC_RMS)
-    sources = [simulate.Source(az, el, s, DISTANCE) for (az, el), s in zip(TALKERS, signals)]
-    x = simulate.record(simulate.CUBOID, sources, DOC_RATE, diffuse=30.0, sensor=10.0, length=samples)
+    signals, x = talkers(DOC_RATE, DOC_SECONDS, DOC_RMS)
     audio = os.path.join(scratch, "talkers.raw")
     simulate.as_int16(x).tofile(audio)
     tracked = os.path.join(scratch, "tracked.txt")
