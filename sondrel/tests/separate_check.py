@@ -4,8 +4,8 @@ separated signals.
 
     separate_check.py document <qtvane> <toolbox folder> <examples folder> <scratch folder>
         runs examples/separate.n with the built runner on such a recording
-        at 48 kHz (frames of 1024 samples per channel), a SaveWav recorder
-        added after SeparGSS, and prints per talker the SIR (dB) of
+        at 48 kHz (frames of 1024 samples per channel), its SaveWav recorder
+        writing to the scratch folder, and prints per talker the SIR (dB) of
         microphone 0 and of the recorded file that holds it best, over the
         file's samples from its second second on; FAILED when a talker has
         no file at least 6 dB better than microphone 0.
@@ -119,23 +119,15 @@ DOC_RMS = 400.0
 
 
 def recorded_document(template, audio, tracked, basename):
-    """The example separation document on audio, with a SaveWav recorder
-    after SeparGSS, written beside tracked."""
+    """The example separation document on audio, its talkers printed to
+    tracked and recorded to basename<id>.wav, written beside tracked."""
     tree = ET.parse(template)
     root = tree.getroot()
-    values = {"AUDIO": audio, "OUTPUT": tracked, "FRAME": str(8 * DOC_LENGTH), "ADVANCE": str(4 * DOC_LENGTH),
-              "LENGTH": str(DOC_LENGTH), "RATE": str(DOC_RATE)}
+    values = {"AUDIO": audio, "OUTPUT": tracked, "BASENAME": basename, "FRAME": str(8 * DOC_LENGTH),
+              "ADVANCE": str(4 * DOC_LENGTH), "LENGTH": str(DOC_LENGTH), "RATE": str(DOC_RATE)}
     for p in root.findall("Parameter"):
         if p.get("name") in values:
             p.set("value", values[p.get("name")])
-    inner = next(n for n in root.iter("Network") if n.get("name") == "separate_frames")
-    record = ET.SubElement(inner, "Node", name="record", type="SaveWav", x="900", y="160")
-    ET.SubElement(record, "Parameter", name="BASENAME", type="string", value=basename)
-    ET.SubElement(inner, "Link", id="90", to="record", input="SOURCES", output="OUTPUT", **{"from": "separate"})
-    ET.SubElement(inner, "Link", id="91", to="record", input="SRC_POS", output="OUTPUT", **{"from": "print"})
-    for t in inner.findall("NetTerminal"):
-        if t.get("name") == "SEPARATED":
-            t.set("node", "record")
     path = tracked + ".n"
     tree.write(path, encoding="UTF-8", xml_declaration=True)
     return path
