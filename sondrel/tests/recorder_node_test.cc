@@ -103,6 +103,7 @@ TEST(WavRecorderNodes, BothWriteTheSameFilesThatSoxReads) {
 }
 
 TEST(WavRecorderNodes, QtRecorderTellsItsProgressOnStandardError) {
+   toolboxTypes();  // loading the plug-in says things of its own
    TempDir dir;
    EXPECT_EQ(capturedStderr([&] { recordAll("SaveWavWin32", dir / "idle_", sourceMaps({}, 3, 8, [](int, int) {
                                                return false;
