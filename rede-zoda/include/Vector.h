@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -253,9 +254,13 @@ T readVectorElement(std::istream &in) {
 template <class T>
 void _vector_printOn(const Vector<T> &v, std::ostream &out) {
    out << "<" << v.className();
-   for (const T &element : v) {
-      out << " ";
-      printVectorElement(out, element);
+   if constexpr (std::is_floating_point_v<T>) {
+      writeReals(out, std::span<const T>(v.data(), v.size()));
+   } else {
+      for (const T &element : v) {
+         out << " ";
+         printVectorElement(out, element);
+      }
    }
    out << " > ";
 }

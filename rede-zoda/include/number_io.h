@@ -2,10 +2,14 @@
 #define NV_NUMBER_IO_H
 
 #include <cctype>
+#include <charconv>
 #include <complex>
 #include <concepts>
 #include <istream>
 #include <limits>
+#include <locale>
+#include <ostream>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -50,6 +54,33 @@ std::istream &readReal(std::istream &in, T &value) {
 }
 
 }  // namespace detail
+
+// Writes " " and each value, exactly as `out << " " << value` would. With
+// the stream's default flags and the classic locale the inserter's text is
+// printf's "%.*g" at the stream's precision, which to_chars gives without
+// the inserter's locale machinery (most of the cost of printing a vector).
+template <std::floating_point T>
+void writeReals(std::ostream &out, std::span<const T> values) {
+   const std::streamsize precision = out.precision();
+   if (out.flags() != (std::ios::dec | std::ios::skipws) || out.width() != 0 || precision < 0 || precision > 40 ||
+       out.getloc() != std::locale::classic()) {
+      for (T value : values) out << " " << value;
+      return;
+   }
+   constexpr std::size_t kNumberRoom = 64;  // "%.40g" of any double is shorter
+   char text[4096];
+   char *end = text;
+   for (T value : values) {
+      if (text + sizeof text - end < static_cast<std::ptrdiff_t>(kNumberRoom)) {
+         out.write(text, end - text);
+         end = text;
+      }
+      *end++ = ' ';
+      end = std::to_chars(end, end + kNumberRoom - 1, value, std::chars_format::general,
+                          static_cast<int>(precision)).ptr;
+   }
+   out.write(text, end - text);
+}
 
 // Reads one number of any element type; reals and complex parts also take
 // the words the writer uses for NaN and infinities.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <limits>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,4 +108,65 @@ TEST(NumberTextTest, ReaderCases) {
    std::istringstream open("(1;2)");
    readNumber(open, z);
    EXPECT_TRUE(open.fail());
+}
+
+// The vector writer's short path gives the inserter's text to the byte, for
+// floats and doubles at every precision, special values included, and
+// leaves streams with other flags, a width or another locale to the inserter.
+TEST(NumberTextTest, WriterGivesTheInsertersText) {
+   std::vector<double> values{0.0, -0.0, 1.0, 0.1, 1e-45, 1.17549435e-38, 3.4028235e38, 123456789.0, 1e300,
+                              4.9e-324, 0.000123456, 99999.95};
+   for (float x : specials) values.push_back(x);
+   std::uint32_t state = 12345;
+   for (int i = 0; i < 2000; i++) {
+      state = state * 1664525u + 1013904223u;
+      const int exponent = static_cast<int>(state % 80) - 40;
+      values.push_back(std::ldexp(static_cast<double>(state >> 8), exponent - 24) * ((state & 1) ? -1 : 1));
+   }
+   // Empty when both texts agree.
+   const auto differ = [](std::ostringstream &a, std::ostringstream &b, auto value) {
+      a.str("");
+      b.str("");
+      a << " " << value;
+      writeReals(b, std::span<const decltype(value)>(&value, 1));
+      return a.str() == b.str() ? std::string() : a.str() + " written as " + b.str();
+   };
+   std::ostringstream plain, fast;
+   for (int precision : {0, 1, 3, 6, 9, 17, 30}) {
+      plain.precision(precision);
+      fast.precision(precision);
+      for (double v : values) {
+         EXPECT_EQ(differ(plain, fast, v), "") << "precision " << precision;
+         EXPECT_EQ(differ(plain, fast, static_cast<float>(v)), "") << "precision " << precision;
+      }
+   }
+   plain.precision(6);
+   fast.precision(6);
+   const auto other = [&](auto change) {
+      change(plain);
+      change(fast);
+      for (double v : {1.5, -2e-7, 1234567.0}) EXPECT_EQ(differ(plain, fast, v), "");
+   };
+   other([](std::ostream &s) { s.setf(std::ios::fixed, std::ios::floatfield); });
+   other([](std::ostream &s) { s.setf(std::ios::showpos | std::ios::scientific | std::ios::uppercase); });
+   other([](std::ostream &s) {
+      s.flags(std::ios::dec | std::ios::skipws);
+      s.width(12);
+   });
+   std::ostringstream grouped;
+   struct Comma : std::numpunct<char> {
+      char do_decimal_point() const override { return ','; }
+   };
+   grouped.imbue(std::locale(std::locale::classic(), new Comma));
+   const double half[] = {2.5, -0.5};
+   writeReals(grouped, std::span<const double>(half));
+   EXPECT_EQ(grouped.str(), " 2,5 -0,5");
+
+   // A long vector is written in pieces.
+   std::vector<float> many(3000);
+   for (std::size_t i = 0; i < many.size(); i++) many[i] = 1.0f / (1.0f + i);
+   std::ostringstream whole, pieces;
+   for (float x : many) whole << " " << x;
+   writeReals(pieces, std::span<const float>(many));
+   EXPECT_EQ(pieces.str(), whole.str());
 }

@@ -1,7 +1,6 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <span>
 #include <streambuf>
 #include <string>
@@ -42,7 +41,11 @@ class WavStreambuf : public std::streambuf {
          std::cerr << failure << std::endl;
          return false;
       }
-      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      // In blocks: byte by byte, reading took about 1.5 % of a long analysis.
+      std::vector<std::uint8_t> bytes;
+      char block[1 << 16];
+      while (file.read(block, sizeof block) || file.gcount() > 0)
+         bytes.insert(bytes.end(), block, block + file.gcount());
       const NV::dsp::WavParse wav = NV::dsp::parseWav(bytes);
       for (const std::string &line : wav.log) std::cerr << line << std::endl;
       if (!wav.ok) {

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "dsp_check.h"
-#include "vec.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace NV {
 
@@ -140,16 +142,13 @@ class Twiddles {
 
 // The inner loop of rfft: kBlock independent bins, each rounded to float
 // after every term, over count samples. Written with vector types so the
-// bins go side by side; the rounding goes through float and back. On x86-64
-// wider versions are picked at load time; the operations, and so the
-// results, are the same in each.
+// bins go side by side; the rounding goes through float and back.
 using Doubles = double __attribute__((vector_size(32)));
 using Floats = float __attribute__((vector_size(16)));
 constexpr int kLanes = sizeof(Doubles) / sizeof(double);
 constexpr int kVectors = kBlock / kLanes;
 
-NV_WIDE_VERSIONS void accumulate(const double *rows, const float *x, int count, double *re,
-                                 double *im) {
+void accumulatePlain(const double *rows, const float *x, int count, double *re, double *im) {
    Doubles r[kVectors], s[kVectors];
    std::memcpy(r, re, sizeof r);
    std::memcpy(s, im, sizeof s);
@@ -165,6 +164,46 @@ NV_WIDE_VERSIONS void accumulate(const double *rows, const float *x, int count, 
    }
    std::memcpy(re, r, sizeof r);
    std::memcpy(im, s, sizeof s);
+}
+
+#if defined(__x86_64__)
+// The same operations in the same order. The compiler widens four floats to
+// four doubles in two halves through memory; one instruction each way here
+// nearly halves the time of the loop.
+[[gnu::target("avx2")]] void accumulateAvx2(const double *rows, const float *x, int count, double *re,
+                                            double *im) {
+   __m256d r[kVectors], s[kVectors];
+   for (int v = 0; v < kVectors; ++v) {
+      r[v] = _mm256_loadu_pd(re + v * kLanes);
+      s[v] = _mm256_loadu_pd(im + v * kLanes);
+   }
+   for (int j = 0; j < count; ++j, rows += kRow) {
+      const __m256d xj = _mm256_set1_pd(x[j]);
+      for (int v = 0; v < kVectors; ++v) {
+         const __m256d c = _mm256_loadu_pd(rows + v * kLanes);
+         const __m256d d = _mm256_loadu_pd(rows + kBlock + v * kLanes);
+         r[v] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(r[v], _mm256_mul_pd(xj, c))));
+         s[v] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(s[v], _mm256_mul_pd(xj, d))));
+      }
+   }
+   for (int v = 0; v < kVectors; ++v) {
+      _mm256_storeu_pd(re + v * kLanes, r[v]);
+      _mm256_storeu_pd(im + v * kLanes, s[v]);
+   }
+}
+#endif
+
+using Accumulate = void (*)(const double *, const float *, int, double *, double *);
+
+Accumulate accumulate() {
+   static const Accumulate picked = [] {
+#if defined(__x86_64__)
+      __builtin_cpu_init();
+      if (__builtin_cpu_supports("avx2")) return accumulateAvx2;
+#endif
+      return accumulatePlain;
+   }();
+   return picked;
 }
 
 void checkBuffers(const float *input, const float *output, int n) {
@@ -187,7 +226,7 @@ void _FFTWrap::rfft(const float *x, float *h, int n) const {
       double re[kBlock] = {}, im[kBlock] = {};
       for (int j0 = 0, count = 0; j0 < n; j0 += count) {
          count = std::min(tw.rowsPerChunk(), n - j0);
-         accumulate(tw.rows(b, j0, count), x + j0, count, re, im);
+         accumulate()(tw.rows(b, j0, count), x + j0, count, re, im);
       }
       const int k0 = 1 + b * kBlock;
       for (int i = 0; i < kBlock && k0 + i <= g.bins; ++i) {
