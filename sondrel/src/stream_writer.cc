@@ -1,6 +1,5 @@
 #include "stream_writer.h"
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,26 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstdint>
 #include <iostream>
 
-namespace NV {
+#include "wav_core.h"
 
-// Stand-in for the recorders' shared sample core until it is merged.
-namespace wav {
-void appendDecimated(std::span<const float> frame, int &phase, std::string &bytes) {
-   std::size_t k = static_cast<std::size_t>(phase);
-   for (; k < frame.size(); k += 3) {
-      const float v = std::clamp(3.0f * frame[k], -32767.0f, 32767.0f);
-      const auto s = static_cast<std::int16_t>(static_cast<double>(std::floor(v)) + 0.5);
-      const auto u = static_cast<std::uint16_t>(s);
-      bytes += static_cast<char>(u & 0xff);
-      bytes += static_cast<char>(u >> 8);
-   }
-   phase = static_cast<int>(k - frame.size());
-}
-}  // namespace wav
+namespace NV {
 
 namespace {
 

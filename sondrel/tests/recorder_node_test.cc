@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Map.h"
+#include "nvtest.h"
+#include "plugin.h"
+#include "python_reference.h"
+#include "wav_core.h"
+
+namespace NV::test {
+namespace {
+
+// What a shell command prints.
+std::string commandOutput(const std::string &command) {
+   std::string out;
+   if (FILE *pipe = popen(command.c_str(), "r")) {
+      char chunk[256];
+      for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+      pclose(pipe);
+   }
+   return out;
+}
+
+// A tone of its own for each source, one frame of length samples at a time.
+ObjectRef toneFrame(int id, int frame, int length) {
+   Vector<float> *v = Vector<float>::alloc(static_cast<std::size_t>(length));
+   for (int k = 0; k < length; ++k)
+      (*v)[static_cast<std::size_t>(k)] =
+          3000.0f * std::sin(0.01f * static_cast<float>(id + 1) * static_cast<float>(frame * length + k));
+   return ObjectRef(v);
+}
+
+// One separated-audio map per frame; present(id, frame) says who is there.
+template <class Present>
+std::vector<ObjectRef> sourceMaps(const std::vector<int> &ids, int frames, int length, Present present) {
+   std::vector<ObjectRef> maps;
+   for (int f = 0; f < frames; ++f) {
+      auto *m = new Map<int, ObjectRef>;
+      for (int id : ids)
+         if (present(id, f)) (*m)[id] = toneFrame(id, f, length);
+      maps.push_back(ObjectRef(m));
+   }
+   return maps;
+}
+
+// Runs a recorder of type over maps, every frame, and destroys it: the end
+// of a run.
+void recordAll(const std::string &type, const std::string &base, const std::vector<ObjectRef> &maps) {
+   ToolboxRig rig(type, parameters({{"BASENAME", textObject(base)}}),
+                  {{"SOURCES", maps}, {"SRC_POS", {ObjectRef(Vector<ObjectRef>::alloc(0))}}});
+   for (int f = 0; f < static_cast<int>(maps.size()); ++f) EXPECT_EQ(rig.out(f).get(), maps[f].get());
+}
+
+// Samples kept of a tone's frames first..last: every third, converted.
+std::vector<std::int16_t> keptSamples(int id, int first, int last, int length) {
+   std::vector<std::int16_t> out;
+   int phase = 0;
+   std::string bytes;
+   for (int f = first; f <= last; ++f) {
+      const Vector<float> &v = object_cast<Vector<float>>(toneFrame(id, f, length));
+      wav::appendDecimated(std::span<const float>(v.data(), v.size()), phase, bytes);
+   }
+   for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
+      out.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[k]) |
+                                              (static_cast<unsigned char>(bytes[k + 1]) << 8)));
+   return out;
+}
+
+// Source 4 is heard in frames 0 to 40, so its recording is finished at
+// frame 71 and written by the writer thread; source 7 from frame 20 to the
+// end, so it is still recording when the run ends; source 9 only in frames
+// 50 to 60, too short to keep.
+TEST(WavRecorderNodes, BothWriteTheSameFilesThatSoxReads) {
+   constexpr int kLength = 1024, kFrames = 90;
+   const std::vector<ObjectRef> maps = sourceMaps({4, 7, 9}, kFrames, kLength, [](int id, int f) {
+      return (id == 4 && f <= 40) || (id == 7 && f >= 20) || (id == 9 && f >= 50 && f <= 60);
+   });
+   TempDir dir;
+   recordAll("SaveWav", dir / "posix_", maps);
+   capturedStderr([&] { recordAll("SaveWavWin32", dir / "qt_", maps); });
+
+   EXPECT_FALSE(std::filesystem::exists(dir / "posix_9.wav"));
+   EXPECT_FALSE(std::filesystem::exists(dir / "qt_9.wav"));
+   struct Expected {
+      int id, first, last;
+   } expected[] = {{4, 0, 40}, {7, 20, kFrames - 1}};
+   for (const Expected &e : expected) {
+      const std::string posix = dir / ("posix_" + std::to_string(e.id) + ".wav");
+      const std::string qt = dir / ("qt_" + std::to_string(e.id) + ".wav");
+      ASSERT_TRUE(std::filesystem::exists(posix)) << posix;
+      EXPECT_EQ(fileContents(posix), fileContents(qt)) << e.id;
+
+      const std::vector<std::int16_t> want = keptSamples(e.id, e.first, e.last, kLength);
+      EXPECT_EQ(commandOutput("sox --i -r " + posix), "16000\n");
+      EXPECT_EQ(commandOutput("sox --i -c " + posix), "1\n");
+      EXPECT_EQ(commandOutput("sox --i -s " + posix), std::to_string(want.size()) + "\n");
+      runCommand("sox " + posix + " -t s16 -e signed -L " + dir / "decoded.raw");
+      EXPECT_EQ(readArray<std::int16_t>(dir / "decoded.raw"), want) << e.id;
+   }
+}
+
+TEST(WavRecorderNodes, QtRecorderTellsItsProgressOnStandardError) {
+   TempDir dir;
+   EXPECT_EQ(capturedStderr([&] { recordAll("SaveWavWin32", dir / "idle_", sourceMaps({}, 3, 8, [](int, int) {
+                                               return false;
+                                            })); }),
+             "rec_thread : starting\nrec_thread : done!\n");
+
+   const std::vector<ObjectRef> maps = sourceMaps({2}, 70, 9, [](int, int f) { return f <= 30; });
+   const std::string err = capturedStderr([&] { recordAll("SaveWavWin32", dir / "one_", maps); });
+   const std::string lines = "writeWav : filename =  " + dir / "one_2.wav" + "\nwriteWavHeader : datasize =  " +
+                             std::to_string(2 * 31 * 3) + "\n";
+   EXPECT_NE(err.find(lines), std::string::npos) << err;
+}
+
+// A file that cannot be written, and a frame that is not audio, are said on
+// standard error; the run goes on.
+TEST(WavRecorderNodes, FailuresOnTheWriterThreadAreReportedNotFatal) {
+   TempDir dir;
+   std::vector<ObjectRef> maps = sourceMaps({1}, 40, 6, [](int, int) { return true; });
+   object_cast<Map<int, ObjectRef>>(maps[3])[1] = textObject("not audio");
+   const std::string err = capturedStderr([&] {
+      recordAll("SaveWav", dir / "absent/rec_", maps);
+      recordAll("SaveWav", dir / "rec_", maps);
+   });
+   EXPECT_NE(err.find("SaveWav : cannot open " + dir / "absent/rec_1.wav"), std::string::npos) << err;
+   EXPECT_NE(err.find("SaveWav : frame 3 of source 1 is not a Vector<float>"), std::string::npos) << err;
+   EXPECT_EQ(fileContents(dir / "rec_1.wav").size(), wav::headerSize + 2 * 39 * 2);
+}
+
+TEST(WavRecorderNodes, InputsOfTheWrongTypeAreRefused) {
+   const ObjectRef list(Vector<ObjectRef>::alloc(0));
+   for (const auto &[sources, positions] : {std::pair{list, list}, std::pair{ObjectRef(new Map<int, ObjectRef>), textObject("x")}}) {
+      TempDir dir;
+      ToolboxRig rig("SaveWav", parameters({{"BASENAME", textObject(dir / "r")}}),
+                     {{"SOURCES", {sources}}, {"SRC_POS", {positions}}});
+      EXPECT_NE(thrownText([&] { rig.out(0); }).find("Cast error"), std::string::npos);
+   }
+   EXPECT_NE(thrownText([] { ToolboxRig("SaveWav", parameters({{"BASENAME", intObject(3)}})); }).find("Cast error"),
+             std::string::npos);
+}
+
+// The raw recorder's frames: AUDIO values and the FILENAME of each frame.
+std::vector<ObjectRef> rawNames(const std::vector<std::string> &names) {
+   std::vector<ObjectRef> out;
+   for (const std::string &n : names) out.push_back(textObject(n));
+   return out;
+}
+
+std::vector<std::int16_t> rawFile(const std::string &path) { return readArray<std::int16_t>(path); }
+
+TEST(SaveRawAudioNode, WritesTruncatedClampedSamplesFromTheFirstNamedFrame) {
+   TempDir dir;
+   const std::string file = dir / "capture.raw";
+   std::ofstream(file) << std::string(5000, 'x');  // truncated when opened
+   std::vector<ObjectRef> audio;
+   for (int f = 0; f < 8; ++f) audio.push_back(floats({static_cast<float>(f), 1.9f, -1.9f, 40000.0f, -40000.0f}));
+   const std::vector<ObjectRef> names = rawNames({"", "", "", "", "", file, dir / "other.raw", ""});
+   {
+      ToolboxRig rig("SaveRawAudio", ParameterSet(), {{"AUDIO", audio}, {"FILENAME", names}});
+      for (int f = 0; f < 8; ++f) EXPECT_EQ(rig.out(f).get(), audio[static_cast<std::size_t>(f)].get());
+   }
+   std::vector<std::int16_t> want;
+   for (int f = 5; f < 8; ++f) want.insert(want.end(), {static_cast<std::int16_t>(f), 1, -1, 32767, -32768});
+   EXPECT_EQ(rawFile(file), want);
+   EXPECT_FALSE(std::filesystem::exists(dir / "other.raw"));
+
+   ToolboxRig big("SaveRawAudio", ParameterSet(),
+                  {{"AUDIO", {floats(std::vector<float>(512, 2.0f))}}, {"FILENAME", rawNames({dir / "big.raw"})}});
+   big.out(0);
+   big.out(1);
+   big.reset();
+}
+
+TEST(SaveRawAudioNode, FailedOpensAndWritesAreReported) {
+   TempDir dir;
+   const std::vector<ObjectRef> audio{floats(std::vector<float>(4096, 1.0f))};
+   for (const auto &[name, message] :
+        {std::pair{dir / "absent/x.raw", "SaveRawAudio : cannot open " + dir / "absent/x.raw" +
+                                             " for writing (No such file or directory); nothing will be recorded"},
+         std::pair{std::string("/dev/full"), std::string("SaveRawAudio : writing /dev/full failed; the file is incomplete")}}) {
+      const std::string err = capturedStderr([&] {
+         ToolboxRig rig("SaveRawAudio", ParameterSet(), {{"AUDIO", audio}, {"FILENAME", rawNames({name})}});
+         for (int f = 0; f < 4; ++f) EXPECT_EQ(rig.out(f).get(), audio[0].get());
+      });
+      EXPECT_EQ(occurrences(err, message), 1) << err;
+   }
+}
+
+TEST(SaveRawAudioNode, UnreadableInputsEndTheFrame) {
+   ToolboxRig rig("SaveRawAudio", ParameterSet(), {{"AUDIO", {textObject("x")}}, {"FILENAME", rawNames({""})}});
+   EXPECT_NE(thrownText([&] { rig.out(0); }).find("Cannot read input"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace NV::test
