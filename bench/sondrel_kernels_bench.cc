@@ -1,17 +1,19 @@
-// Throughput of the beamformer localiser's processing: eight channels at
+// Throughput of the localisation toolbox's processing: eight channels at
 // 48 kHz, frames of 1024 samples per channel advancing by 512, as the
 // capture node delivers them, on one thread. Real time is 93.75 frames a
-// second; every fourth frame also runs the correlation and source search.
+// second; every fourth frame of the localisers also runs their search.
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
+#include <cmath>
 #include <random>
+#include <sstream>
+#include <vector>
 
 #include "array_frames.h"
 #include "loc_beam.h"
 #include "loc_grid3d.h"
 #include "pf_sphere.h"
+#include "sep_gss.h"
 #include "track_frames.h"
 
 namespace {
@@ -107,6 +109,81 @@ void BM_TrackingUpdate(benchmark::State &state) {
    state.counters["filters"] = filters / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TrackingUpdate)->DenseRange(1, 4)->Unit(benchmark::kMicrosecond);
+
+// Geometric separation of state.range(0) sources 90 degrees apart at 48 kHz,
+// frames of 1024 samples per channel advancing by 512 (93.75 frames a second
+// is real time): both adaptation steps on 170 bins, the post-filter and the
+// synthesis of every source, on the localiser's spectra of a noise source.
+struct SeparationRun {
+   NV::GeometricSeparator separator{kLength, kDelayFactor, NV::ReverbModel::of(0.2f, 0.4f)};
+   std::vector<std::vector<std::vector<NV::Complex>>> spectra;
+   std::vector<std::vector<std::vector<float>>> noise;
+   std::vector<NV::TrackedSource> sources;
+   std::vector<float> samples = std::vector<float>(kHop);
+
+   explicit SeparationRun(int n) {
+      separator.setArray(NV::test::cubeArray());
+      NV::BeamAnalysis analysis(kLength, kDelayFactor, NV::ReverbModel::of(0.2f, 0.4f));
+      analysis.setArray(NV::test::cubeArray());
+      const std::vector<std::vector<float>> input = frames(16);
+      for (int count = 0; count < 16; count++) {
+         analysis.correlate(input[count], count);
+         spectra.emplace_back();
+         noise.emplace_back();
+         for (int m = 0; m < NV::arrayMics; m++) {
+            spectra.back().push_back(analysis.channel(m).spectrum);
+            noise.back().push_back(analysis.channel(m).noise);
+         }
+      }
+      for (int i = 0; i < n; i++) {
+         const float az = static_cast<float>(M_PI / 2 * i);
+         sources.push_back({i, {std::cos(az), std::sin(az), 0.0f}});
+      }
+   }
+
+   void frame(int count) {
+      const auto &x = spectra[count % spectra.size()];
+      const auto &ns = noise[count % noise.size()];
+      const std::vector<std::span<const NV::Complex>> xs(x.begin(), x.end());
+      const std::vector<std::span<const float>> nss(ns.begin(), ns.end());
+      std::ostringstream log;
+      separator.follow(sources, NV::arrayMics, log);
+      separator.separate(xs, nss, count);
+      for (int s = 0; s < separator.sources(); s++) separator.synthesise(s, samples);
+   }
+};
+
+void BM_Separation48k(benchmark::State &state) {
+   SeparationRun run(static_cast<int>(state.range(0)));
+   int count = 0;
+   for (auto _ : state) run.frame(count++);
+   reportRealTime(state);
+}
+BENCHMARK(BM_Separation48k)->Arg(2)->Arg(4);
+
+// The post-filter alone on the same frames: its per-bin estimates of 170
+// bins and its gains of 169, for state.range(0) sources.
+void BM_PostFilter48k(benchmark::State &state) {
+   const int n = static_cast<int>(state.range(0));
+   SeparationRun run(n);
+   for (int count = 0; count < 4; count++) run.frame(count);
+   NV::PostFilter filter(NV::ReverbModel::of(0.2f, 0.4f));
+   std::vector<NV::Complex> separated(NV::separationTableBins * NV::separationSlots);
+   for (int s = 0; s < n; s++) {
+      filter.openSlot(s);
+      for (int k = 0; k < NV::separatedBins; k++) filter.startNoise(s, k, 800.0f, NV::arrayMics);
+   }
+   int count = 0;
+   for (auto _ : state) {
+      for (int k = 0; k < NV::separatedBins; k++)
+         for (int s = 0; s < n; s++) separated[k * NV::separationSlots + s] = run.separator.separated(k, s);
+      filter.beginFrame(n);
+      for (int k = 0; k < NV::separatedBins; k++) filter.observeBin(k, n, &separated[k * NV::separationSlots]);
+      filter.finishFrame(n, count++, separated);
+   }
+   reportRealTime(state);
+}
+BENCHMARK(BM_PostFilter48k)->Arg(2)->Arg(4);
 
 }  // namespace
 

@@ -55,9 +55,35 @@ run_matrix() {
    echo "== the 3 by 2 matrix went from one runner to the other"
 }
 
+# The whole chain, run in a folder of the build so that the WAV files it
+# writes stay out of the sources: localises, tracks and separates the two
+# talkers of examples/talkers8.raw and writes one WAV file per talker.
+run_separate() {
+   local out="$build/separated" wavs
+   echo "== separate.n"
+   rm -rf "$out"
+   mkdir -p "$out"
+   ln -s "$root/examples/talkers8.raw" "$out/talkers8.raw"
+   if ! (cd "$out" && "$build/bin/qtvane" "$root/examples/separate.n" >/dev/null 2>>"$log"); then
+      echo "separate.n failed; the runner's messages:" >&2
+      cat "$log" >&2
+      exit 1
+   fi
+   wavs=("$out"/separated_*.wav)
+   if [[ ! -e "${wavs[0]}" ]]; then
+      echo "separate.n wrote no WAV file; the runner's messages:" >&2
+      cat "$log" >&2
+      exit 1
+   fi
+   for wav in "${wavs[@]}"; do
+      echo "== separate.n wrote $wav: $(sox --i -s "$wav") samples at $(sox --i -r "$wav") Hz"
+   done
+}
+
 run mfcc.n 3
 run lpc.n 3
 run whole-file.n 3
 run_matrix
 run localize.n 1
 run track.n 1
+run_separate

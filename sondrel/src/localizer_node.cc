@@ -33,15 +33,20 @@ LocalizerNode::LocalizerNode(std::string nodeName, const ParameterSet &params)
    inOrder = true;
 }
 
-void LocalizerNode::readArray(int count) {
-   const ObjectRef held = getInput(micPosID, count);
+MicArray micArrayOf(Node &node, const ObjectRef &held, std::source_location where) {
    const Matrix<float> &m = object_cast<Matrix<float>>(held);
    if (m.nrows() < arrayMics || m.ncols() < 3)
-      refuseFor(*this, "MIC_POS must have " + std::to_string(arrayMics) + " rows of x, y, z, not " +
-                           std::to_string(m.nrows()) + " by " + std::to_string(m.ncols()));
+      refuseFor(node,
+                "MIC_POS must have " + std::to_string(arrayMics) + " rows of x, y, z, not " +
+                    std::to_string(m.nrows()) + " by " + std::to_string(m.ncols()),
+                where);
    std::array<Point, arrayMics> rows;
    for (int c = 0; c < arrayMics; c++) rows[c] = {m(c, 0), m(c, 1), m(c, 2)};
-   const MicArray mics = centredArray(rows);
+   return centredArray(rows);
+}
+
+void LocalizerNode::readArray(int count) {
+   const MicArray mics = micArrayOf(*this, getInput(micPosID, count));
    asNodeFailure(*this, [&] { analysis->setArray(mics); });
    arrayFixed();
    initialised = true;

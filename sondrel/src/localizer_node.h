@@ -7,6 +7,7 @@
 // correlations on every fourth frame, which each localiser does its own way.
 
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "loc_beam.h"
 
 namespace NV {
+
+// The array of a "MIC_POS" value (a Matrix<float> of at least eight rows of
+// x, y, z in cm), relative to its centre; refused for node otherwise.
+MicArray micArrayOf(Node &node, const ObjectRef &held, std::source_location where = std::source_location::current());
 
 class LocalizerNode : public BufferedNode {
    int inputID, micPosID, outputID, framesID, noiseID, attentionID;

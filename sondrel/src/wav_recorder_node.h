@@ -54,7 +54,6 @@ class WavRecorderNode : public BufferedNode {
    void calculate(int, int count, Buffer &out) override;
 };
 
-
 template <class Mutex>
 WavRecorderNode<Mutex>::WavRecorderNode(std::string nodeName, const ParameterSet &params, const std::string &label,
                                         bool verbose)
@@ -78,6 +77,7 @@ template <class Mutex>
 void WavRecorderNode<Mutex>::calculate(int, int count, Buffer &out) {
    const ObjectRef sources = getInput(sourcesID, count);
    const auto &map = object_cast<Map<int, ObjectRef>>(sources);
+   // The tracked sources must be a list, though the recorder reads none of them.
    object_cast<Vector<ObjectRef>>(getInput(positionsID, count));
    std::lock_guard<Mutex> hold(tables);
    for (int n = recordings.record(map, count); n > 0; --n) post();

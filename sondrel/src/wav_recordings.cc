@@ -66,9 +66,13 @@ void WavRecordings::write(const Recording &rec) {
       std::ostringstream why;
       e->print(why);
       delete e;
-      std::cerr << label << " : the recording of source " << rec.id << " is lost: " << why.str() << std::endl;
+      std::string text = why.str();
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      std::cerr << label << " : the recording of source " << rec.id << " is lost: " << text << std::endl;
    } catch (const std::exception &e) {
       std::cerr << label << " : the recording of source " << rec.id << " is lost: " << e.what() << std::endl;
+   } catch (...) {
+      std::cerr << label << " : the recording of source " << rec.id << " is lost to an unknown error" << std::endl;
    }
 }
 

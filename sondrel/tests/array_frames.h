@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "Matrix.h"
 #include "loc_search.h"
 
 namespace NV::test {
@@ -17,6 +18,32 @@ enum LocalizerOutput { OUTPUT, FRAMES, NOISE, ATTENTION };
 
 // Samples per cm of path at 48 kHz and 343 m/s.
 constexpr float kDelayFactor = 48000.0f / (343.0f * 100.0f);
+
+// The simulations' array (cm): two 40 cm squares 30 cm apart, the lower one
+// turned by 45 degrees.
+inline std::array<Point, arrayMics> cuboidPositions() {
+   return {{{20, 20, 15},
+            {-20, 20, 15},
+            {-20, -20, 15},
+            {20, -20, 15},
+            {28.28f, 0, -15},
+            {0, 28.28f, -15},
+            {-28.28f, 0, -15},
+            {0, -28.28f, -15}}};
+}
+
+// The same as a "MIC_POS" value; rows and columns beyond eight by three are
+// zero, and scale multiplies every position.
+inline ObjectRef cuboid(int rows = 8, int cols = 3, float scale = 1.0f) {
+   const std::array<Point, arrayMics> m = cuboidPositions();
+   auto *matrix = new Matrix<float>(rows, cols);
+   for (int r = 0; r < rows; r++)
+      for (int c = 0; c < cols; c++) {
+         const float v = r < arrayMics && c < 3 ? (c == 0 ? m[r].x : c == 1 ? m[r].y : m[r].z) : 0.0f;
+         (*matrix)(r, c) = scale * v;
+      }
+   return ObjectRef(matrix);
+}
 
 // A cube of side cm centred on the origin: microphone c at -side/2 or
 // +side/2 on x, y and z by bits 0, 1 and 2 of c.

@@ -19,16 +19,6 @@ namespace {
 using namespace NV::test;
 
 
-// Two 40 cm squares 30 cm apart, as in the simulations.
-ObjectRef cuboid(int rows = 8, int cols = 3, float scale = 1.0f) {
-   const float m[8][3] = {{20, 20, 15},     {-20, 20, 15}, {-20, -20, 15},    {20, -20, 15},
-                          {28.28f, 0, -15}, {0, 28.28f, -15}, {-28.28f, 0, -15}, {0, -28.28f, -15}};
-   auto *matrix = new Matrix<float>(rows, cols);
-   for (int r = 0; r < rows; r++)
-      for (int c = 0; c < cols; c++) (*matrix)(r, c) = r < 8 && c < 3 ? scale * m[r][c] : 0.0f;
-   return ObjectRef(matrix);
-}
-
 ParameterSet localizerParameters(int length, int rate = 16000, int channels = 8) {
    return parameters({{"NB_CHANNELS", intObject(channels)},
                       {"LENGTH", intObject(length)},

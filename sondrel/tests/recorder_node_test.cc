@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "Map.h"
+#include "document_rig.h"
 #include "nvtest.h"
+#include "pcm16.h"
 #include "plugin.h"
 #include "python_reference.h"
 #include "wav_core.h"
@@ -57,18 +59,14 @@ void recordAll(const std::string &type, const std::string &base, const std::vect
 }
 
 // Samples kept of a tone's frames first..last: every third, converted.
-std::vector<std::int16_t> keptSamples(int id, int first, int last, int length) {
-   std::vector<std::int16_t> out;
+std::vector<int> keptSamples(int id, int first, int last, int length) {
    int phase = 0;
    std::string bytes;
    for (int f = first; f <= last; ++f) {
       const Vector<float> &v = object_cast<Vector<float>>(toneFrame(id, f, length));
       wav::appendDecimated(std::span<const float>(v.data(), v.size()), phase, bytes);
    }
-   for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
-      out.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[k]) |
-                                              (static_cast<unsigned char>(bytes[k + 1]) << 8)));
-   return out;
+   return pcm16Samples(bytes);
 }
 
 // Source 4 is heard in frames 0 to 40, so its recording is finished at
@@ -95,16 +93,17 @@ TEST(WavRecorderNodes, BothWriteTheSameFilesThatSoxReads) {
       ASSERT_TRUE(std::filesystem::exists(posix)) << posix;
       EXPECT_EQ(fileContents(posix), fileContents(qt)) << e.id;
 
-      const std::vector<std::int16_t> want = keptSamples(e.id, e.first, e.last, kLength);
+      const std::vector<int> want = keptSamples(e.id, e.first, e.last, kLength);
       EXPECT_EQ(commandOutput("sox --i -r " + posix), "16000\n");
       EXPECT_EQ(commandOutput("sox --i -c " + posix), "1\n");
       EXPECT_EQ(commandOutput("sox --i -s " + posix), std::to_string(want.size()) + "\n");
       runCommand("sox " + posix + " -t s16 -e signed -L " + dir / "decoded.raw");
-      EXPECT_EQ(readArray<std::int16_t>(dir / "decoded.raw"), want) << e.id;
+      EXPECT_EQ(pcm16Samples(fileContents(dir / "decoded.raw")), want) << e.id;
    }
 }
 
 TEST(WavRecorderNodes, QtRecorderTellsItsProgressOnStandardError) {
+   toolboxTypes();  // loading the plug-in says things of its own
    TempDir dir;
    EXPECT_EQ(capturedStderr([&] { recordAll("SaveWavWin32", dir / "idle_", sourceMaps({}, 3, 8, [](int, int) {
                                                return false;
@@ -152,8 +151,6 @@ std::vector<ObjectRef> rawNames(const std::vector<std::string> &names) {
    return out;
 }
 
-std::vector<std::int16_t> rawFile(const std::string &path) { return readArray<std::int16_t>(path); }
-
 TEST(SaveRawAudioNode, WritesTruncatedClampedSamplesFromTheFirstNamedFrame) {
    TempDir dir;
    const std::string file = dir / "capture.raw";
@@ -165,16 +162,17 @@ TEST(SaveRawAudioNode, WritesTruncatedClampedSamplesFromTheFirstNamedFrame) {
       ToolboxRig rig("SaveRawAudio", ParameterSet(), {{"AUDIO", audio}, {"FILENAME", names}});
       for (int f = 0; f < 8; ++f) EXPECT_EQ(rig.out(f).get(), audio[static_cast<std::size_t>(f)].get());
    }
-   std::vector<std::int16_t> want;
-   for (int f = 5; f < 8; ++f) want.insert(want.end(), {static_cast<std::int16_t>(f), 1, -1, 32767, -32768});
-   EXPECT_EQ(rawFile(file), want);
+   std::vector<int> want;
+   for (int f = 5; f < 8; ++f) want.insert(want.end(), {f, 1, -1, 32767, -32768});
+   EXPECT_EQ(pcm16Samples(fileContents(file)), want);
    EXPECT_FALSE(std::filesystem::exists(dir / "other.raw"));
 
-   ToolboxRig big("SaveRawAudio", ParameterSet(),
-                  {{"AUDIO", {floats(std::vector<float>(512, 2.0f))}}, {"FILENAME", rawNames({dir / "big.raw"})}});
-   big.out(0);
-   big.out(1);
-   big.reset();
+   {
+      ToolboxRig frames("SaveRawAudio", ParameterSet(),
+                        {{"AUDIO", {floats(std::vector<float>(512, 2.0f))}}, {"FILENAME", rawNames({dir / "512.raw"})}});
+      frames.out(1);
+   }
+   EXPECT_EQ(fileContents(dir / "512.raw").size(), 2 * 1024u) << "two frames of 512 values";
 }
 
 TEST(SaveRawAudioNode, FailedOpensAndWritesAreReported) {
@@ -195,6 +193,27 @@ TEST(SaveRawAudioNode, FailedOpensAndWritesAreReported) {
 TEST(SaveRawAudioNode, UnreadableInputsEndTheFrame) {
    ToolboxRig rig("SaveRawAudio", ParameterSet(), {{"AUDIO", {textObject("x")}}, {"FILENAME", rawNames({""})}});
    EXPECT_NE(thrownText([&] { rig.out(0); }).find("Cannot read input"), std::string::npos);
+}
+
+// The whole-chain example under the built runner, in a folder of its own:
+// the two simulated talkers are localised, tracked, separated and written to
+// a WAV file each.
+TEST(SeparateExample, WritesAWavFilePerTalker) {
+   TempDir dir;
+   std::filesystem::create_symlink(NORVANE_EXAMPLES_DIR "/talkers8.raw", dir / "talkers8.raw");
+   const DocumentRun run = runRunner(NORVANE_EXAMPLES_DIR "/separate.n", NORVANE_TOOLBOX_ROOT, dir / "");
+   ASSERT_EQ(run.exitCode, 0) << run.err;
+   EXPECT_EQ(run.err.find("SaveWav :"), std::string::npos) << run.err;
+   std::vector<std::string> wavs;
+   for (const auto &entry : std::filesystem::directory_iterator(dir / ""))
+      if (entry.path().extension() == ".wav") wavs.push_back(entry.path().string());
+   ASSERT_EQ(wavs.size(), 2u) << run.err;
+   for (const std::string &wav : wavs) {
+      EXPECT_EQ(wav.rfind(dir / "separated_", 0), 0u) << wav;
+      EXPECT_EQ(commandOutput("sox --i -r " + wav), "16000\n");
+      // More than 30 frames of 256 new samples each, decimated by 3.
+      EXPECT_GT(std::stoi(commandOutput("sox --i -s " + wav)), 30 * 256 / 3) << wav;
+   }
 }
 
 }  // namespace

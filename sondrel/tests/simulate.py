@@ -216,9 +216,16 @@ def main():
                    help="a speaking source, in degrees (repeatable)")
     p.add_argument("--diffuse", type=float, default=30.0)
     p.add_argument("--sensor", type=float, default=10.0)
+    p.add_argument("--rms", type=float, default=3000.0, help="level of each voice on the 16-bit scale")
+    p.add_argument("--stagger", type=float, default=0.0,
+                   help="seconds further into the text that each next source starts, so that sources say different things")
     args = p.parse_args()
-    voice = speech(args.rate, args.seconds)
-    sources = [Source(az, el, voice) for az, el in (args.source or [[30.0, 10.0]])]
+    # Without stagger every source says the same, scaled over what it says.
+    voice = speech(args.rate, None if args.stagger else args.seconds, args.rms)
+    length = int(args.seconds * args.rate)
+    start = int(args.stagger * args.rate)
+    sources = [Source(az, el, voice[i * start:i * start + length])
+               for i, (az, el) in enumerate(args.source or [[30.0, 10.0]])]
     x = record(CUBOID, sources, args.rate, diffuse=args.diffuse, sensor=args.sensor,
                length=int(args.seconds * args.rate))
     write_wav(args.output, x, args.rate)

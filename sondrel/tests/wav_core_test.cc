@@ -7,19 +7,11 @@
 #include <vector>
 
 #include "nvtest.h"
+#include "pcm16.h"
 #include "wav_core.h"
 
 namespace NV {
 namespace {
-
-// 16-bit little-endian samples back out of bytes.
-std::vector<int> pcmSamples(const std::string &bytes) {
-   std::vector<int> out;
-   for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
-      out.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[k]) |
-                                              (static_cast<unsigned char>(bytes[k + 1]) << 8)));
-   return out;
-}
 
 TEST(WavSamples, ScaledConversionRoundsNegativesUpAndClampsAsymmetrically) {
    const float inf = std::numeric_limits<float>::infinity();
@@ -78,7 +70,7 @@ TEST(WavSamples, DecimatedFramesJoinToEveryThirdSample) {
          }
          std::vector<int> want;
          for (int k = start; k < total; k += 3) want.push_back(wav::scaledSample(static_cast<float>(k)));
-         EXPECT_EQ(pcmSamples(bytes), want) << "start " << start << ", " << cut.size() << " frames";
+         EXPECT_EQ(test::pcm16Samples(bytes), want) << "start " << start << ", " << cut.size() << " frames";
          EXPECT_EQ(wav::decimatedCount(static_cast<std::uint64_t>(total), start), want.size());
          EXPECT_EQ(phase, ((start - total) % 3 + 3) % 3);
       }

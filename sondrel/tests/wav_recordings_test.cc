@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nvtest.h"
+#include "pcm16.h"
 #include "python_reference.h"
 #include "wav_core.h"
 #include "wav_recordings.h"
@@ -30,12 +31,7 @@ Map<int, ObjectRef> sourcesFrame(const std::vector<std::pair<int, ObjectRef>> &e
 
 // The samples of a written WAV file, after its 44-byte header.
 std::vector<int> wavSamples(const std::string &path) {
-   const std::string bytes = test::fileContents(path);
-   std::vector<int> out;
-   for (std::size_t k = wav::headerSize; k + 1 < bytes.size(); k += 2)
-      out.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[k]) |
-                                              (static_cast<unsigned char>(bytes[k + 1]) << 8)));
-   return out;
+   return test::pcm16Samples(test::fileContents(path), wav::headerSize);
 }
 
 std::vector<int> everyThird(int from, int to) {
