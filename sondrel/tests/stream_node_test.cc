@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -14,8 +16,11 @@
 
 #include "Map.h"
 #include "SourceInfo.h"
+#include "document_rig.h"
 #include "nvtest.h"
+#include "pcm16.h"
 #include "plugin.h"
+#include "python_reference.h"
 
 namespace NV {
 namespace {
@@ -94,14 +99,6 @@ int refusingPort() {
    return gone.port();
 }
 
-std::vector<std::int16_t> samples(const std::string &bytes) {
-   std::vector<std::int16_t> out;
-   for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
-      out.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(bytes[k]) |
-                                              static_cast<unsigned char>(bytes[k + 1]) << 8));
-   return out;
-}
-
 ParameterSet servers(const std::array<int, 4> &ports) {
    ParameterSet params;
    for (int i = 0; i < 4; ++i) {
@@ -168,7 +165,7 @@ TEST(SaveAudioStreamTCPNode, StreamsEveryThirdSampleAcrossFramesByteForByte) {
    ASSERT_GE(fd, 0);
    // Frames of 1024 give 342, 341 and 341 samples: input samples 0, 3, ...,
    // 3069, each times 3.
-   const std::vector<std::int16_t> got = samples(received(fd, 2 * 1024));
+   const std::vector<int> got = pcm16Samples(received(fd, 2 * 1024));
    ASSERT_EQ(got.size(), 1024u);
    for (std::size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], 9 * static_cast<int>(k)) << "sample " << k;
    // Destroying the node closes the stream.
@@ -235,7 +232,7 @@ TEST(SaveAudioStreamTCPNode, RefusedServerIsNeverRetriedAndStaleStreamsClose) {
    const int fd = s1.accept();
    ASSERT_GE(fd, 0);
    rig.out(40, OUTPUT_SRC_POS);
-   EXPECT_EQ(samples(received(fd, 2 * 15)), (std::vector<std::int16_t>{0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90,
+   EXPECT_EQ(pcm16Samples(received(fd, 2 * 15)), (std::vector<int>{0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90,
                                                                      99, 108, 117, 126}));
    EXPECT_FALSE(closedByPeer(fd, 100)) << "closed while frame 40 was computed";
    rig.out(41, OUTPUT_SRC_POS);
@@ -250,7 +247,7 @@ TEST(SaveAudioStreamTCPNode, RefusedServerIsNeverRetriedAndStaleStreamsClose) {
    const int again = s1.accept();
    ASSERT_GE(again, 0);
    // Phase 0 from the new stream's first sample, input sample 200.
-   EXPECT_EQ(samples(received(again, 4)), (std::vector<std::int16_t>{600, 609}));
+   EXPECT_EQ(pcm16Samples(received(again, 4)), (std::vector<int>{600, 609}));
 }
 
 // A server that takes the connection but never reads: its source loses whole
@@ -275,7 +272,7 @@ TEST(SaveAudioStreamTCPNode, ServerThatDoesNotReadLosesWholeFramesOnly) {
    // Once read, the stream holds whole frames, in order: 16000 samples of 3f.
    const int fd = slow.accept();
    ASSERT_GE(fd, 0);
-   const std::vector<std::int16_t> got = samples(received(fd, std::string::npos, 1000));
+   const std::vector<int> got = pcm16Samples(received(fd, std::string::npos, 1000));
    ASSERT_FALSE(got.empty());
    ASSERT_EQ(got.size() % 16000, 0u);
    int last = -1;
@@ -324,8 +321,8 @@ TEST(SaveAudioStreamTCPNode, ConnectionThatHangsDoesNotHoldTheDocument) {
    ASSERT_GE(busy.accept(), 0);
    const int fd = busy.accept();
    ASSERT_GE(fd, 0);
-   EXPECT_EQ(samples(received(fd, 2 * 20)),
-             (std::vector<std::int16_t>{0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99, 108, 117, 126, 135, 144, 153,
+   EXPECT_EQ(pcm16Samples(received(fd, 2 * 20)),
+             (std::vector<int>{0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99, 108, 117, 126, 135, 144, 153,
                                         162, 171}));
    testing::internal::CaptureStdout();
    rig.out(10, OUTPUT_SRC_POS);
@@ -361,6 +358,49 @@ TEST(SaveAudioStreamTCPNode, RefusesWrongValuesBeforeSendingAnything) {
    EXPECT_EQ(server.accept(200), -1) << "a refused frame connected";
    expectRefused([&] { ToolboxRig("SaveAudioStreamTCP", servers({1, 2, 3, 70000})); },
                  "PORT3 is 70000, outside 0 to 65535");
+}
+
+// Under the runner, each talker of the separation example goes to a server
+// of its own.
+TEST(SaveAudioStreamTCPDocument, StreamsEachSeparatedTalkerToAServerOfItsOwn) {
+   TempDir dir;
+   std::filesystem::create_symlink(NORVANE_EXAMPLES_DIR "/talkers8.raw", dir / "talkers8.raw");
+   std::array<LoopbackServer, 4> talkers;
+   std::string document = fileContents(NORVANE_EXAMPLES_DIR "/separate.n");
+   std::string streamer = R"(<Node name="record" type="SaveAudioStreamTCP" x="900" y="160">)";
+   for (int i = 0; i < 4; ++i)
+      streamer += R"(<Parameter name="HOST)" + std::to_string(i) + R"(" type="string" value="127.0.0.1" />)" +
+                  R"(<Parameter name="PORT)" + std::to_string(i) + R"(" type="int" value=")" +
+                  std::to_string(talkers[i].port()) + R"(" />)";
+   const std::vector<std::pair<std::string, std::string>> edits{
+       {R"(<Node name="record" type="SaveWav" x="900" y="160">)", streamer},
+       {R"(<Parameter name="BASENAME" type="subnet_param" value="BASENAME" />
+    </Node>
+    <Link id="3")",
+        R"(</Node>
+    <Link id="3")"},
+       {R"(node="record" terminal="OUTPUT")", R"(node="record" terminal="OUTPUT_SOURCES")"},
+   };
+   for (const auto &[from, to] : edits) {
+      const std::size_t at = document.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      document.replace(at, from.size(), to);
+   }
+   std::ofstream(dir / "stream.n") << document;
+   const DocumentRun run = runRunner(dir / "stream.n", NORVANE_TOOLBOX_ROOT, dir / "");
+   ASSERT_EQ(run.exitCode, 0) << run.err;
+   EXPECT_EQ(occurrences(run.out, "SaveAudioStreamTCP : Connection successful! Mapped sourceId="), 2) << run.out;
+   EXPECT_EQ(run.err.find("SaveAudioStreamTCP"), std::string::npos) << run.err;
+   // The two talkers on servers 0 and 1, each more than 30 frames of 256 new
+   // samples, decimated by 3; the connections closed at the end of the run.
+   for (int i = 0; i < 2; ++i) {
+      const int fd = talkers[i].accept();
+      ASSERT_GE(fd, 0) << "server " << i;
+      const std::string bytes = received(fd, std::string::npos);
+      EXPECT_EQ(bytes.size() % 2, 0u);
+      EXPECT_GT(bytes.size() / 2, std::size_t{30 * 256 / 3}) << "server " << i;
+   }
+   for (int i = 2; i < 4; ++i) EXPECT_EQ(talkers[i].accept(0), -1) << "server " << i;
 }
 
 }  // namespace
