@@ -4,7 +4,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake ninja-build g++ make ccache libgtest-dev libfann-dev libpugixml-dev python3-numpy python3-scipy python3-sklearn sox qt6-base-dev qt6-svg-dev qt6-serialport-dev qt6-multimedia-dev libfuzzylite-dev libfftw3-dev espeak-ng librtaudio-dev jackd1"
+  [build]="cmake ninja-build g++ make ccache libgtest-dev libfann-dev libpugixml-dev python3-numpy python3-scipy python3-sklearn sox qt6-base-dev qt6-svg-dev qt6-serialport-dev qt6-multimedia-dev libfuzzylite-dev libfftw3-dev espeak-ng librtaudio-dev jackd1 liblo-tools"
   [fuzz]="clang-16 libclang-rt-16-dev"
   [bench]="libbenchmark-dev python3-sklearn python3-threadpoolctl libopenblas0-pthread"
   [screenshots]="xvfb xauth"

@@ -1,0 +1,146 @@
+#include "stream_writer.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iostream>
+
+#include "wav_core.h"
+
+namespace NV {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits are cut in slices this long so that a stop is seen soon.
+constexpr int sliceMs = 50;
+
+void report(const std::string &line) { std::cerr << line + "\n" << std::flush; }
+
+}  // namespace
+
+StreamWriter::StreamWriter(std::string _host, int _port) : host(std::move(_host)), port(_port) {
+   thread = std::thread(&StreamWriter::run, this);
+}
+
+StreamWriter::~StreamWriter() {
+   {
+      std::lock_guard<std::mutex> held(lock);
+      stopping = true;
+   }
+   changed.notify_all();
+   thread.join();
+   if (socket >= 0) ::close(socket);
+}
+
+StreamWriter::State StreamWriter::waitConnected(std::chrono::milliseconds wait) {
+   std::unique_lock<std::mutex> held(lock);
+   changed.wait_for(held, wait, [this] { return current != State::Connecting; });
+   return current;
+}
+
+bool StreamWriter::push(std::span<const float> frame) {
+   {
+      std::lock_guard<std::mutex> held(lock);
+      if (queue.size() >= maxQueued) return false;
+      queue.emplace_back(frame.begin(), frame.end());
+   }
+   changed.notify_one();
+   return true;
+}
+
+void StreamWriter::run() {
+   const bool connected = connect();
+   {
+      std::lock_guard<std::mutex> held(lock);
+      current = connected ? State::Connected : State::Failed;
+   }
+   changed.notify_all();
+   if (!connected) return;
+   bool broken = false;
+   std::string bytes;
+   for (;;) {
+      std::vector<float> frame;
+      {
+         std::unique_lock<std::mutex> held(lock);
+         changed.wait(held, [this] { return stopping || !queue.empty(); });
+         if (stopping) return;
+         frame = std::move(queue.front());
+         queue.pop_front();
+      }
+      bytes.clear();
+      wav::appendDecimated(frame, phase, bytes);
+      // A broken connection is not mended: its frames are let go.
+      if (!broken && !bytes.empty()) broken = !send(bytes) && !stopping;
+   }
+}
+
+bool StreamWriter::connect() {
+   addrinfo hints{};
+   hints.ai_family = AF_UNSPEC;
+   hints.ai_socktype = SOCK_STREAM;
+   addrinfo *found = nullptr;
+   if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+   const Clock::time_point deadline = Clock::now() + connectTimeout;
+   for (addrinfo *a = found; a && socket < 0 && !stopping; a = a->ai_next) {
+      const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+      if (fd < 0) continue;
+      bool made = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+      if (!made && errno == EINPROGRESS && waitWritable(fd, deadline) == Wait::Ready) {
+         int error = 0;
+         socklen_t size = sizeof error;
+         made = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+      }
+      if (made)
+         socket = fd;
+      else
+         ::close(fd);
+   }
+   ::freeaddrinfo(found);
+   return socket >= 0;
+}
+
+StreamWriter::Wait StreamWriter::waitWritable(int fd, Clock::time_point until) {
+   for (;;) {
+      if (stopping) return Wait::Stopped;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0) return Wait::TimedOut;
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, sliceMs))) > 0) return Wait::Ready;
+   }
+}
+
+bool StreamWriter::send(const std::string &bytes) {
+   const Clock::time_point late = Clock::now() + writeTimeout;
+   bool slow = false;
+   for (std::size_t sent = 0; sent < bytes.size();) {
+      const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+         sent += static_cast<std::size_t>(n);
+         continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+         // The frame stays whole: a server that reads slowly holds the writer
+         // here, and the node drops whole frames at the queue instead.
+         const Wait w = waitWritable(socket, slow ? Clock::time_point::max() : late);
+         if (w == Wait::Stopped) return false;
+         if (w == Wait::TimedOut) {
+            report("SaveAudioStreamTCP:StreamWriter : Error to write bytes");
+            slow = true;
+         }
+         continue;
+      }
+      report("SaveAudioStreamTCP:StreamWriter : Error to write bytes, the connection to " + host + ":" +
+             std::to_string(port) + " is broken");
+      return false;
+   }
+   return true;
+}
+
+}  // namespace NV
