@@ -3,7 +3,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
@@ -175,10 +174,3 @@ TEST(Program, DrivesTheDeviceItIsGivenAndSaysWhenItCannotOpenIt) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-   qputenv("QT_QPA_PLATFORM", "offscreen");
-   QApplication app(argc, argv);
-   ::testing::InitGoogleTest(&argc, argv);
-   return RUN_ALL_TESTS();
-}

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-// The editor's items need a GUI application; tests never need a display.
+// Widgets need a GUI application; tests never need a display.
 int main(int argc, char **argv) {
    qputenv("QT_QPA_PLATFORM", "offscreen");
    qputenv("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QBuffer>
 #include <QGraphicsPixmapItem>
 #include <QImage>
@@ -215,10 +214,3 @@ TEST(CameraView, ShowsThePicturesTurnedOver) {
 }
 
 }  // namespace
-
-int main(int argc, char **argv) {
-   qputenv("QT_QPA_PLATFORM", "offscreen");
-   QApplication app(argc, argv);
-   ::testing::InitGoogleTest(&argc, argv);
-   return RUN_ALL_TESTS();
-}
