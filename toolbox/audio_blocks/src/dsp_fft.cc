@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dsp_check.h"
+#include "dsp_split.h"
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -34,7 +35,13 @@ constexpr std::size_t kMaxTableBytes = std::size_t(40) << 20;
 constexpr std::size_t kCacheBytes = std::size_t(64) << 20;
 constexpr int kRowsPerChunk = 1024;
 
-using Table = std::shared_ptr<const std::vector<double>>;
+// The rows of one length and the smallest nonzero magnitude among them,
+// which bounds how fine the terms of a frame can be.
+struct TableData {
+   std::vector<double> rows;
+   double leastNonzero = 1.0;
+};
+using Table = std::shared_ptr<const TableData>;
 
 struct Geometry {
    int n;
@@ -70,9 +77,12 @@ void fillRows(const Geometry &g, int block, int j0, int count, double *rows) {
 }
 
 Table buildTable(const Geometry &g) {
-   auto table = std::make_shared<std::vector<double>>(g.tableDoubles());
+   auto table = std::make_shared<TableData>();
+   table->rows.resize(g.tableDoubles());
    for (int b = 0; b < g.blocks; ++b)
-      fillRows(g, b, 0, g.n, table->data() + std::size_t(b) * g.n * kRow);
+      fillRows(g, b, 0, g.n, table->rows.data() + std::size_t(b) * g.n * kRow);
+   for (double c : table->rows)
+      if (c != 0.0) table->leastNonzero = std::min(table->leastNonzero, std::abs(c));
    return table;
 }
 
@@ -102,9 +112,9 @@ class TableCache {
       if (Table t = findLocked(g.n)) return t;
       recent.emplace_front(g.n, built);
       byLength[g.n] = recent.begin();
-      bytes += built->size() * sizeof(double);
+      bytes += built->rows.size() * sizeof(double);
       while (bytes > kCacheBytes && recent.size() > 1) {
-         bytes -= recent.back().second->size() * sizeof(double);
+         bytes -= recent.back().second->rows.size() * sizeof(double);
          byLength.erase(recent.back().first);
          recent.pop_back();
       }
@@ -133,10 +143,36 @@ class Twiddles {
    int rowsPerChunk() const { return table ? g.n : kRowsPerChunk; }
 
    const double *rows(int block, int j0, int count) {
-      if (table) return table->data() + (std::size_t(block) * g.n + j0) * kRow;
+      if (table) return table->rows.data() + (std::size_t(block) * g.n + j0) * kRow;
       scratch.resize(std::size_t(count) * kRow);
       fillRows(g, block, j0, count, scratch.data());
       return scratch.data();
+   }
+
+   // Whether every rounded sum of the frame x is provably zero or a normal
+   // float, so that rounding in double arithmetic equals the conversion.
+   // Every product x[j]*c and every sum, rounded to double or to float, is a
+   // multiple of q = 2^(ex-23) * 2^(ec-52), where 2^ex and 2^ec are the
+   // binades of the smallest nonzero |x[j]| and table value: each is a whole
+   // number of its own last place, and rounding a multiple of q to a grid of
+   // powers of two keeps it a multiple of q. So a nonzero sum is at least q,
+   // and q >= 2^-126 keeps it off float's subnormals. Above, with |c| <= 1,
+   // |x[j]| <= 2^64 and n in the thousands where a table is kept, each step
+   // grows a sum by at most |x[j]| and a factor 1 + 2^-23, so the sums stay
+   // below 2^64 * n * e^2, far from FLT_MAX. A NaN or infinity fails the
+   // bound. Frames outside these limits take the converting path.
+   bool sumsStayNormal(const float *x) const {
+      if (!table) return false;
+      constexpr float kNone = std::numeric_limits<float>::infinity();
+      bool bounded = true;
+      float least = kNone;
+      for (int j = 0; j < g.n; ++j) {
+         const float a = std::abs(x[j]);
+         bounded &= a <= 0x1p64f;
+         least = std::min(least, a != 0.0f ? a : kNone);
+      }
+      if (!bounded) return false;
+      return least == kNone || std::ilogb(least) + std::ilogb(table->leastNonzero) >= 23 + 52 - 126;
    }
 };
 
@@ -167,11 +203,31 @@ void accumulatePlain(const double *rows, const float *x, int count, double *re, 
 }
 
 #if defined(__x86_64__)
-// The same operations in the same order. The compiler widens four floats to
-// four doubles in two halves through memory; one instruction each way here
+// Four sums rounded to float and back. The compiler widens four floats to
+// four doubles in two halves through memory; one instruction each way
 // nearly halves the time of the loop.
-[[gnu::target("avx2")]] void accumulateAvx2(const double *rows, const float *x, int count, double *re,
-                                            double *im) {
+[[gnu::target("avx2,fma")]] inline __m256d convertRound(__m256d a) {
+   return _mm256_cvtps_pd(_mm256_cvtpd_ps(a));
+}
+
+// Rounding by splitting (dsp_split.h) instead: the machine has one pipe for
+// conversions but two for additions and two for multiplications. The second
+// form takes a - g through the multiply-add unit (a*1 - g rounds once, as
+// a - g does), so that a pair of them loads both kinds of pipe evenly.
+[[gnu::target("avx2,fma")]] inline __m256d splitRound(__m256d a) {
+   dsp::roundToFloat(a);
+   return a;
+}
+[[gnu::target("avx2,fma")]] inline __m256d splitRoundFma(__m256d a) {
+   const __m256d g = _mm256_mul_pd(a, _mm256_set1_pd(0x1p29 + 1));
+   return _mm256_add_pd(g, _mm256_fmsub_pd(a, _mm256_set1_pd(1.0), g));
+}
+
+// The same operations in the same order, with the rounding of the real and
+// of the imaginary sums given.
+template <__m256d (*RoundRe)(__m256d), __m256d (*RoundIm)(__m256d)>
+[[gnu::target("avx2,fma")]] void accumulateAvx2(const double *rows, const float *x, int count, double *re,
+                                                double *im) {
    __m256d r[kVectors], s[kVectors];
    for (int v = 0; v < kVectors; ++v) {
       r[v] = _mm256_loadu_pd(re + v * kLanes);
@@ -182,8 +238,8 @@ void accumulatePlain(const double *rows, const float *x, int count, double *re, 
       for (int v = 0; v < kVectors; ++v) {
          const __m256d c = _mm256_loadu_pd(rows + v * kLanes);
          const __m256d d = _mm256_loadu_pd(rows + kBlock + v * kLanes);
-         r[v] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(r[v], _mm256_mul_pd(xj, c))));
-         s[v] = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(s[v], _mm256_mul_pd(xj, d))));
+         r[v] = RoundRe(_mm256_add_pd(r[v], _mm256_mul_pd(xj, c)));
+         s[v] = RoundIm(_mm256_sub_pd(s[v], _mm256_mul_pd(xj, d)));
       }
    }
    for (int v = 0; v < kVectors; ++v) {
@@ -195,15 +251,24 @@ void accumulatePlain(const double *rows, const float *x, int count, double *re, 
 
 using Accumulate = void (*)(const double *, const float *, int, double *, double *);
 
-Accumulate accumulate() {
-   static const Accumulate picked = [] {
+// Rounding by conversion suits every frame; by splitting, only frames whose
+// sums stay normal. The vector loops need AVX2 and FMA.
+Accumulate accumulate(bool sumsStayNormal) {
+   struct Picked {
+      Accumulate converting = accumulatePlain, splitting = nullptr;
+   };
+   static const Picked picked = [] {
+      Picked p;
 #if defined(__x86_64__)
       __builtin_cpu_init();
-      if (__builtin_cpu_supports("avx2")) return accumulateAvx2;
+      if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+         p.converting = accumulateAvx2<convertRound, convertRound>;
+         p.splitting = accumulateAvx2<splitRound, splitRoundFma>;
+      }
 #endif
-      return accumulatePlain;
+      return p;
    }();
-   return picked;
+   return sumsStayNormal && picked.splitting ? picked.splitting : picked.converting;
 }
 
 void checkBuffers(const float *input, const float *output, int n) {
@@ -222,11 +287,12 @@ void _FFTWrap::rfft(const float *x, float *h, int n) const {
    if (n == 0) return;
    Twiddles tw(n);
    const Geometry &g = tw.geometry();
+   const Accumulate add = accumulate(tw.sumsStayNormal(x));
    for (int b = 0; b < g.blocks; ++b) {
       double re[kBlock] = {}, im[kBlock] = {};
       for (int j0 = 0, count = 0; j0 < n; j0 += count) {
          count = std::min(tw.rowsPerChunk(), n - j0);
-         accumulate()(tw.rows(b, j0, count), x + j0, count, re, im);
+         add(tw.rows(b, j0, count), x + j0, count, re, im);
       }
       const int k0 = 1 + b * kBlock;
       for (int i = 0; i < kBlock && k0 + i <= g.bins; ++i) {

@@ -6,11 +6,14 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "dsp_fft.h"
+#include "dsp_split.h"
 #include "nvtest.h"
 #include "reference.h"
 
@@ -73,6 +76,21 @@ std::vector<float> irfft(const std::vector<float> &h) {
    return y;
 }
 
+// The sample whose product with some cosine or sine of the transform is the
+// smallest nonzero one.
+int sampleOfTheSmallestTerm(int n) {
+   const float s = static_cast<float>(2.0 * std::numbers::pi / n);
+   double least = 2.0;
+   int at = 0;
+   for (int k = 1; k < (n + 1) / 2; ++k)
+      for (int j = 0; j < n; ++j) {
+         const double theta = static_cast<float>(k) * (static_cast<float>(j) * s);
+         for (double c : {std::abs(std::cos(theta)), std::abs(std::sin(theta))})
+            if (c != 0.0 && c < least) least = c, at = j;
+      }
+   return at;
+}
+
 bool sameBits(const std::vector<float> &a, const std::vector<float> &b) {
    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](float x, float y) {
       return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
@@ -99,6 +117,91 @@ TEST(RealDft, BitExactWithTheDefinedLoops) {
       ASSERT_TRUE(sameBits(h, plainRfft(x))) << "rfft, n = " << n;
       ASSERT_TRUE(sameBits(irfft(h), plainIrfft(h))) << "irfft, n = " << n;
    }
+}
+
+// Frames whose sums leave float's normal range (subnormal or infinite sums,
+// NaN, infinite or subnormal samples) must not take the rounding that only
+// holds inside it; frames of ordinary audio beside them must still agree.
+TEST(RealDft, BitExactOutsideTheNormalRange) {
+   constexpr float kInf = std::numeric_limits<float>::infinity();
+   constexpr float kMax = std::numeric_limits<float>::max();
+   const struct {
+      const char *what;
+      std::function<void(std::vector<float> &)> shape;  // applied to noise in [-1, 1]
+   } frames[] = {
+       {"zeros", [](auto &x) { std::fill(x.begin(), x.end(), 0.0f); }},
+       {"negative zeros", [](auto &x) { std::fill(x.begin(), x.end(), -0.0f); }},
+       {"half zeros", [](auto &x) { for (std::size_t j = 0; j < x.size(); j += 2) x[j] = 0.0f; }},
+       {"16-bit samples", [](auto &x) { for (float &v : x) v = std::round(v * 32767.0f); }},
+       {"one impulse", [](auto &x) { std::fill(x.begin(), x.end(), 0.0f); x[x.size() / 3] = 0x1p-20f; }},
+       {"sums below FLT_MIN", [](auto &x) { for (float &v : x) v *= 1e-36f; }},
+       {"subnormal samples", [](auto &x) { for (float &v : x) v *= 1e-40f; }},
+       {"one tiny sample", [](auto &x) { x[x.size() / 2] = 1e-30f; }},
+       {"a small sample on the smallest sine",
+        [](auto &x) {
+           std::fill(x.begin(), x.end(), 0.0f);
+           x[sampleOfTheSmallestTerm(static_cast<int>(x.size()))] = 0x1p-100f;
+        }},
+       {"sums past FLT_MAX", [](auto &x) { for (float &v : x) v *= 0.5f * kMax; }},
+       {"largest samples", [](auto &x) { for (float &v : x) v = v < 0 ? -kMax : kMax; }},
+       {"one huge sample", [](auto &x) { x[1 % x.size()] = 1e30f; }},
+       {"tiny and huge", [](auto &x) { for (std::size_t j = 0; j < x.size(); ++j) x[j] *= j % 2 ? 1e-30f : 1e30f; }},
+       {"infinity", [](auto &x) { x[x.size() - 1] = kInf; }},
+       {"both infinities", [](auto &x) { x[0] = -kInf; x[x.size() - 1] = kInf; }},
+       {"NaN", [](auto &x) { x[x.size() / 2] = std::numeric_limits<float>::quiet_NaN(); }},
+   };
+   for (int n : {7, 66, 255, 512, 600, 2400}) {
+      for (const auto &f : frames) {
+         std::vector<float> x = noise(n, 1.0f, n);
+         f.shape(x);
+         ASSERT_TRUE(sameBits(rfft(x), plainRfft(x))) << f.what << ", n = " << n;
+      }
+   }
+}
+
+// The rounding the sums use when they stay normal: ties at both parities in
+// several binades, the values on either side of each tie, the tops of
+// binades that round up into the next, the ends of the normal range, and
+// random doubles, each against the conversion to float.
+TEST(RealDft, SplitRoundingIsTheConversionToFloat) {
+   const auto agrees = [](double a) {
+      double split = a;
+      dsp::roundToFloat(split);
+      return std::bit_cast<std::uint64_t>(split) ==
+             std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<float>(a)));
+   };
+   double one = 1.0;
+   dsp::roundToFloat(one += 0x1p-24);
+   EXPECT_EQ(one, 1.0) << "a tie goes to the even neighbour below";
+   double three = 1.0 + 0x1p-23 + 0x1p-24;
+   dsp::roundToFloat(three);
+   EXPECT_EQ(three, 1.0 + 0x1p-22) << "a tie goes to the even neighbour above";
+
+   std::vector<double> cases{0.0, 0x1p-126, 0x1.000001p-126, std::numeric_limits<float>::max(),
+                             // the largest double that still rounds to FLT_MAX
+                             std::nextafter(0x1.ffffffp127, 0.0)};
+   for (int e : {-126, -100, -24, -1, 0, 1, 23, 24, 52, 100, 127}) {
+      // significands: even and odd, the smallest and the largest of a binade
+      for (double m : {0x800000, 0x800001, 0x9abcde, 0x9abcdf, 0xfffffe, 0xffffff}) {
+         const double tie = std::ldexp(m + 0.5, e - 23);
+         if (tie >= 0x1.ffffffp127) continue;  // rounds to infinity
+         for (double a : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300), std::ldexp(m, e - 23)})
+            cases.insert(cases.end(), {a, -a});
+      }
+   }
+   for (double a : cases) EXPECT_TRUE(agrees(a)) << std::hexfloat << a;
+
+   std::mt19937_64 random(5);
+   int wrong = 0;
+   for (int i = 0; i < 2000000; ++i) {
+      const std::uint64_t bits = random();
+      const int e = static_cast<int>(bits % 254) - 126;
+      double a = std::ldexp(1.0 + static_cast<double>(bits >> 12) * 0x1p-52, e);
+      if (i % 2) a = std::ldexp(std::floor(std::ldexp(a, 23 - e)) + 0.5, e - 23);  // a tie
+      if (i % 4 == 3) a = -a;
+      if (a < 0x1.ffffffp127 && !agrees(a)) ++wrong;
+   }
+   EXPECT_EQ(wrong, 0);
 }
 
 TEST(RealDft, SpectraMatchNumpy) {
