@@ -68,8 +68,7 @@ Triangle *SphereQuant::make(const Point &a, const Point &b, const Point &c) {
 }
 
 SphereQuant::SphereQuant(int levels) {
-   // Beyond six levels the grid (40962 points) outgrows any use and the
-   // point scan of construction becomes slow.
+   // Beyond six levels the grid (40962 points) outgrows any use.
    if (levels < 0 || levels > 6) throw std::invalid_argument("SphereQuant: levels must be 0 to 6");
    std::array<Point, 12> v;
    v[0] = {0.0f, 0.0f, 1.0f};
@@ -98,13 +97,30 @@ SphereQuant::SphereQuant(int levels) {
 }
 
 int SphereQuant::addPoint(const Point &p) {
-   for (std::size_t i = 0; i < points.size(); i++) {
-      const Point &q = points[i];
-      if (std::fabs(q.x - p.x) <= 0.0001f && std::fabs(q.y - p.y) <= 0.0001f && std::fabs(q.z - p.z) <= 0.0001f)
-         return static_cast<int>(i);
-   }
+   const auto same = [&p](const Point &q) {
+      return std::fabs(q.x - p.x) <= 0.0001f && std::fabs(q.y - p.y) <= 0.0001f && std::fabs(q.z - p.z) <= 0.0001f;
+   };
+   // A point that close lies in p's cell or the next one on each axis; of
+   // several, the first added is the one.
+   const auto cellOf = [](float v) { return static_cast<std::int64_t>(std::floor(v * 1024.0f)) + 2048; };
+   const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
+   const auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+      return static_cast<std::uint64_t>((x << 24) | (y << 12) | z);
+   };
+   int found = -1;
+   for (std::int64_t x = cx - 1; x <= cx + 1; ++x)
+      for (std::int64_t y = cy - 1; y <= cy + 1; ++y)
+         for (std::int64_t z = cz - 1; z <= cz + 1; ++z) {
+            const auto cell = cells.find(key(x, y, z));
+            if (cell == cells.end()) continue;
+            for (int i : cell->second)
+               if (same(points[static_cast<std::size_t>(i)]) && (found < 0 || i < found)) found = i;
+         }
+   if (found >= 0) return found;
    points.push_back(p);
-   return static_cast<int>(points.size() - 1);
+   const int added = static_cast<int>(points.size() - 1);
+   cells[key(cx, cy, cz)].push_back(added);
+   return added;
 }
 
 void SphereQuant::addNeighbor(int a, int b) {

@@ -7,7 +7,9 @@
 // localisers use that order as their direction table.
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace NV {
@@ -41,6 +43,10 @@ class Triangle {
 class SphereQuant {
    // Every triangle made, so that a quantiser frees what it built.
    std::vector<std::unique_ptr<Triangle>> storage;
+
+   // The points by cells of 1/1024 on each axis, so that adding a point
+   // compares it with its neighbourhood only, not with every point.
+   std::unordered_map<std::uint64_t, std::vector<int>> cells;
 
    friend class Triangle;
    Triangle *make(const Point &a, const Point &b, const Point &c);
