@@ -170,12 +170,11 @@ TEST(RealDft, SplitRoundingIsTheConversionToFloat) {
       return std::bit_cast<std::uint64_t>(split) ==
              std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<float>(a)));
    };
-   double one = 1.0;
-   dsp::roundToFloat(one += 0x1p-24);
-   EXPECT_EQ(one, 1.0) << "a tie goes to the even neighbour below";
-   double three = 1.0 + 0x1p-23 + 0x1p-24;
-   dsp::roundToFloat(three);
-   EXPECT_EQ(three, 1.0 + 0x1p-22) << "a tie goes to the even neighbour above";
+   double down = 1.0 + 0x1p-24, up = 1.0 + 0x1p-23 + 0x1p-24;
+   dsp::roundToFloat(down);
+   dsp::roundToFloat(up);
+   EXPECT_EQ(down, 1.0) << "a tie goes to the even neighbour below";
+   EXPECT_EQ(up, 1.0 + 0x1p-22) << "a tie goes to the even neighbour above";
 
    std::vector<double> cases{0.0, 0x1p-126, 0x1.000001p-126, std::numeric_limits<float>::max(),
                              // the largest double that still rounds to FLT_MAX
