@@ -53,13 +53,24 @@ NV::KMeans codebook() {
 void BM_Classify(benchmark::State &state) {
    const NV::KMeans vq = codebook();
    for (auto _ : state) {
+      const std::vector<int> classes = vq.classify(data().clustered.pointers);
+      benchmark::DoNotOptimize(classes.data());
+   }
+   state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_Classify)->Unit(benchmark::kMillisecond);
+
+// One frame at a time, as a node classifies.
+void BM_ClassifyEachFrame(benchmark::State &state) {
+   const NV::KMeans vq = codebook();
+   for (auto _ : state) {
       int sum = 0;
       for (const float *x : data().clustered.pointers) sum += vq.getClassID(x, nullptr);
       benchmark::DoNotOptimize(sum);
    }
    state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_Classify)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassifyEachFrame)->Unit(benchmark::kMillisecond);
 
 void BM_LloydPass(benchmark::State &state) {
    for (auto _ : state) {

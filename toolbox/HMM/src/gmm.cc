@@ -1,5 +1,6 @@
 #include "gmm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -89,47 +90,95 @@ struct PackedGaussians {
 
 inline const PackedDoubles &load(const double *p) { return *reinterpret_cast<const PackedDoubles *>(p); }
 
-NV_WIDE_VERSIONS void scoreFrames(const PackedGaussians &p, const std::vector<float *> &frames, const GMM *gmm,
-                                  std::vector<Score> &scores) {
-   std::vector<double> x(p.dim);
+// The weighted squared distances from each of F frames (as doubles) to the
+// four Gaussians of block b, without the determinant and weight terms.
+template <int F>
+[[gnu::always_inline]] inline void blockSums(const PackedGaussians &p, unsigned b, const double *const *x,
+                                             Doubles (&out)[F]) {
    const std::size_t stride = std::size_t(p.dim) * kLanes;
-   for (float *frame : frames) {
-      for (unsigned j = 0; j < p.dim; j++) x[j] = frame[j];
-      const float none = std::numeric_limits<float>::max();
-      Floats best = {none, none, none, none};
-      Ints cls = {0, 0, 0, 0};
-      for (unsigned b = 0; b < p.blocks; b++) {
-         const double *m = p.means.data() + b * stride, *w = p.weights.data() + b * stride;
-         Doubles s0 = {}, s1 = {}, s2 = {}, s3 = {};
-         unsigned j = 0;
-         for (; j + 4 <= p.dim; j += 4, m += 4 * kLanes, w += 4 * kLanes) {
-            const Doubles d0 = x[j] - load(m), d1 = x[j + 1] - load(m + kLanes);
-            const Doubles d2 = x[j + 2] - load(m + 2 * kLanes), d3 = x[j + 3] - load(m + 3 * kLanes);
-            s0 += d0 * d0 * load(w);
-            s1 += d1 * d1 * load(w + kLanes);
-            s2 += d2 * d2 * load(w + 2 * kLanes);
-            s3 += d3 * d3 * load(w + 3 * kLanes);
+   const double *m = p.means.data() + b * stride, *w = p.weights.data() + b * stride;
+   Doubles s[F][4] = {};
+   unsigned j = 0;
+   for (; j + 4 <= p.dim; j += 4, m += 4 * kLanes, w += 4 * kLanes)
+      for (int i = 0; i < 4; i++) {
+         const Doubles mi = load(m + i * kLanes), wi = load(w + i * kLanes);
+         for (int f = 0; f < F; f++) {
+            const Doubles d = x[f][j + i] - mi;
+            s[f][i] += d * d * wi;
          }
-         for (; j < p.dim; j++, m += kLanes, w += kLanes) {
-            const Doubles d = x[j] - load(m);
-            s0 += d * d * load(w);
-         }
-         const Doubles distance = ((s0 + s1) + (s2 + s3)) - load(p.determinants.data() + b * kLanes);
-         const Floats e = __builtin_convertvector(distance - load(p.apriori.data() + b * kLanes), Floats);
-         const Ints take = e < best;
-         const int first = static_cast<int>(b) * kLanes;
-         best = take ? e : best;
-         cls = take ? Ints{first, first + 1, first + 2, first + 3} : cls;
       }
-      // The lanes' winners merged: the smallest value, the lowest index on
-      // ties; a lane that found nothing below the start keeps it.
+   for (; j < p.dim; j++, m += kLanes, w += kLanes)
+      for (int f = 0; f < F; f++) {
+         const Doubles d = x[f][j] - load(m);
+         s[f][0] += d * d * load(w);
+      }
+   for (int f = 0; f < F; f++) out[f] = (s[f][0] + s[f][1]) + (s[f][2] + s[f][3]);
+}
+
+// One frame's best Gaussian so far: per lane the first smallest score, then
+// the lanes merged, the smallest value and the lowest index on ties; a lane
+// that found nothing below the start keeps it.
+struct BestGaussian {
+   static constexpr float none = std::numeric_limits<float>::max();
+   Floats best = {none, none, none, none};
+   Ints cls = {0, 0, 0, 0};
+
+   [[gnu::always_inline]] void take(const PackedGaussians &p, unsigned b, const Doubles &sums) {
+      const Doubles distance = sums - load(p.determinants.data() + b * kLanes);
+      const Floats e = __builtin_convertvector(distance - load(p.apriori.data() + b * kLanes), Floats);
+      const Ints take = e < best;
+      const int first = static_cast<int>(b) * kLanes;
+      best = take ? e : best;
+      cls = take ? Ints{first, first + 1, first + 2, first + 3} : cls;
+   }
+   Score result(float *frame, const GMM *gmm) const {
       Score s{none, 0, frame, gmm};
       for (int l = 0; l < kLanes; l++)
          if (best[l] < s.score || (best[l] == s.score && best[l] < none && cls[l] < s.gaussian)) {
             s.score = best[l];
             s.gaussian = cls[l];
          }
-      scores.push_back(s);
+      return s;
+   }
+};
+
+// Frames x[0 .. F) against blocks b0 .. b1 - 1.
+template <int F>
+[[gnu::always_inline]] inline void searchBlocks(const PackedGaussians &p, unsigned b0, unsigned b1,
+                                                const double *const *x, BestGaussian *best) {
+   for (unsigned b = b0; b < b1; b++) {
+      Doubles sums[F];
+      blockSums<F>(p, b, x, sums);
+      for (int f = 0; f < F; f++) best[f].take(p, b, sums[f]);
+   }
+}
+
+// A tile of frames meets the Gaussians a few blocks at a time, so those stay
+// in the core's first-level cache across the tile; three frames share each
+// load of a block.
+constexpr int kTileFrames = 15;
+constexpr std::size_t kChunkBytes = 12 << 10;
+
+NV_WIDE_VERSIONS void scoreFrames(const PackedGaussians &p, const std::vector<float *> &frames, const GMM *gmm,
+                                  std::vector<Score> &scores) {
+   const unsigned chunk =
+       std::max<std::size_t>(1, kChunkBytes / (2 * std::size_t(p.dim) * kLanes * sizeof(double)));
+   std::vector<double> widened(std::size_t(kTileFrames) * p.dim);
+   const double *x[kTileFrames];
+   for (int f = 0; f < kTileFrames; f++) x[f] = widened.data() + std::size_t(f) * p.dim;
+   for (std::size_t first = 0; first < frames.size(); first += kTileFrames) {
+      const int tile = static_cast<int>(std::min<std::size_t>(kTileFrames, frames.size() - first));
+      for (int f = 0; f < tile; f++)
+         for (unsigned j = 0; j < p.dim; j++) widened[std::size_t(f) * p.dim + j] = frames[first + f][j];
+      BestGaussian best[kTileFrames];
+      for (unsigned b0 = 0; b0 < p.blocks; b0 += chunk) {
+         const unsigned b1 = std::min(p.blocks, b0 + chunk);
+         int f = 0;
+         for (; f + 3 <= tile; f += 3) searchBlocks<3>(p, b0, b1, x + f, best + f);
+         if (tile - f == 2) searchBlocks<2>(p, b0, b1, x + f, best + f);
+         if (tile - f == 1) searchBlocks<1>(p, b0, b1, x + f, best + f);
+      }
+      for (int f = 0; f < tile; f++) scores.push_back(best[f].result(frames[first + f], gmm));
    }
 }
 

@@ -229,8 +229,8 @@ TEST(GMMTraining, AdaptMapMovesMeansByRelevance) {
    EXPECT_EQ(gmm->getApriori(0), 0);
 }
 
-// A list of frames is scored with the Gaussians side by side; one frame at a
-// time goes Gaussian by Gaussian. Both must agree to the bit, ties, NaNs,
+// A list of frames is scored in tiles, with the Gaussians side by side; one
+// frame at a time goes Gaussian by Gaussian. Both must agree to the bit, ties, NaNs,
 // infinities and every size included. The nearest-mean search of training
 // is held against its one-frame form with the pooled covariance made here.
 TEST(GMMScore, ListOfFramesMatchesOneFrameAtATime) {
@@ -254,7 +254,8 @@ TEST(GMMScore, ListOfFramesMatchesOneFrameAtATime) {
                c.count = 1 + static_cast<int>(gen() % 50);
             }
             const RCPtr<GMM> gmm = mixture(components);
-            std::vector<std::vector<float>> values(30, std::vector<float>(dim));
+            // Tiles of 15 frames, the last one short by each possible remainder.
+            std::vector<std::vector<float>> values(31 + round % 3, std::vector<float>(dim));
             std::vector<float *> frames;
             for (auto &frame : values) {
                for (float &v : frame) v = static_cast<float>(draw());

@@ -32,6 +32,8 @@ class KMeans : public VQ {
    int nbClasses() const override { return static_cast<int>(means.size()); }
    // Class 0 (d untouched) for a codebook without means.
    int getClassID(const float *x, float *d) const override;
+   // getClassID of every frame (and its distance, when asked), faster.
+   std::vector<int> classify(const std::vector<float *> &frames, std::vector<float> *distances = nullptr) const;
    virtual void calcDist(const float *x, float *out) const;
 
    std::string fault() const override;

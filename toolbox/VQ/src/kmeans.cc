@@ -43,59 +43,141 @@ typedef float PackedLanes __attribute__((vector_size(kLanes * sizeof(float)), al
 
 inline const PackedLanes &load(const float *p) { return *reinterpret_cast<const PackedLanes *>(p); }
 
-// The squared distances from x to the eight codewords of one packed block.
-[[gnu::always_inline]] inline void blockDistances(const float *block, const float *x, int length, Lanes &out) {
-   Lanes s0 = {}, s1 = {}, s2 = {}, s3 = {};
+// The squared distances from each of F frames to the eight codewords of each
+// of B packed blocks, stride floats apart (out[f * B + b]). Eight sums at
+// once keep the adders busy; F frames per block read it F times less often.
+template <int F, int B>
+[[gnu::always_inline]] inline void blockDistances(const float *block, std::size_t stride, const float *const *x,
+                                                  int length, Lanes (&out)[F * B]) {
+   Lanes s[F * B][4] = {};
    int j = 0;
-   for (; j + 4 <= length; j += 4, block += 4 * kLanes) {
-      const Lanes d0 = load(block) - x[j], d1 = load(block + kLanes) - x[j + 1];
-      const Lanes d2 = load(block + 2 * kLanes) - x[j + 2], d3 = load(block + 3 * kLanes) - x[j + 3];
-      s0 += d0 * d0;
-      s1 += d1 * d1;
-      s2 += d2 * d2;
-      s3 += d3 * d3;
-   }
-   for (; j < length; j++, block += kLanes) {
-      const Lanes d = load(block) - x[j];
-      s0 += d * d;
-   }
-   out = (s0 + s1) + (s2 + s3);
+   for (; j + 4 <= length; j += 4, block += 4 * kLanes)
+      for (int b = 0; b < B; b++)
+         for (int i = 0; i < 4; i++) {
+            const Lanes c = load(block + b * stride + i * kLanes);
+            for (int f = 0; f < F; f++) {
+               const Lanes d = c - x[f][j + i];
+               s[f * B + b][i] += d * d;
+            }
+         }
+   for (; j < length; j++, block += kLanes)
+      for (int b = 0; b < B; b++) {
+         const Lanes c = load(block + b * stride);
+         for (int f = 0; f < F; f++) {
+            const Lanes d = c - x[f][j];
+            s[f * B + b][0] += d * d;
+         }
+      }
+   for (int k = 0; k < F * B; k++) out[k] = (s[k][0] + s[k][1]) + (s[k][2] + s[k][3]);
 }
 
-// The nearest codeword with the rule of `nearest`: each lane keeps the first
+// One frame's search with the rule of `nearest`: each lane keeps the first
 // smallest of its own codewords (a NaN it starts with gives way to the next
 // value), then the lanes are merged smallest value first, lowest index on
-// ties. Padding lanes are NaN and never win.
+// ties. Padding lanes are NaN and never win. Blocks are taken in order.
+struct Search {
+   Lanes best;
+   LaneInts cls = {};
+   float zero = 0;  // codeword 0's distance
+
+   Search() {
+      const float nan = std::numeric_limits<float>::quiet_NaN();
+      best = Lanes{nan, nan, nan, nan, nan, nan, nan, nan};
+   }
+   [[gnu::always_inline]] void take(const Lanes &e, int block) {
+      if (block == 0) zero = e[0];
+      const LaneInts smaller = (e < best) | (best != best);
+      best = smaller ? e : best;
+      cls = smaller ? LaneInts{0, 1, 2, 3, 4, 5, 6, 7} + block * kLanes : cls;
+   }
+   int result(float *d) const {
+      // A NaN for codeword 0 wins, as in the one-by-one search.
+      if (zero != zero) {
+         if (d) *d = zero;
+         return 0;
+      }
+      int c = 0;
+      for (int l = 1; l < kLanes; l++)
+         if (best[l] < best[c] || (best[l] == best[c] && cls[l] < cls[c])) c = l;
+      if (d) *d = best[c];
+      return cls[c];
+   }
+};
+
 NV_WIDE_VERSIONS int nearestPacked(const float *packed, int blocks, int length, const float *x, float *d) {
-   Lanes first;
-   blockDistances(packed, x, length, first);
-   if (first[0] != first[0]) {
-      if (d) *d = first[0];
-      return 0;
-   }
-   Lanes best = first;
-   LaneInts cls = {0, 1, 2, 3, 4, 5, 6, 7};
-   LaneInts index = cls;
    const std::size_t stride = static_cast<std::size_t>(length) * kLanes;
-   for (int b = 1; b < blocks; b++) {
-      index += kLanes;
-      Lanes e;
-      blockDistances(packed + b * stride, x, length, e);
-      const LaneInts take = (e < best) | (best != best);
-      best = take ? e : best;
-      cls = take ? index : cls;
+   Search search;
+   int b = 0;
+   for (Lanes e[2]; b + 2 <= blocks; b += 2) {
+      blockDistances<1, 2>(packed + b * stride, stride, &x, length, e);
+      search.take(e[0], b);
+      search.take(e[1], b + 1);
    }
-   int c = 0;
-   for (int l = 1; l < kLanes; l++)
-      if (best[l] < best[c] || (best[l] == best[c] && cls[l] < cls[c])) c = l;
-   if (d) *d = best[c];
-   return cls[c];
+   if (b < blocks) {
+      Lanes e[1];
+      blockDistances<1, 1>(packed + b * stride, stride, &x, length, e);
+      search.take(e[0], b);
+   }
+   return search.result(d);
+}
+
+// Frames x[0 .. F) against blocks b0 .. b1 - 1.
+template <int F>
+[[gnu::always_inline]] inline void searchBlocks(const float *packed, std::size_t stride, int b0, int b1,
+                                                const float *const *x, int length, Search *search) {
+   for (int b = b0; b < b1; b++) {
+      Lanes e[F];
+      blockDistances<F, 1>(packed + b * stride, stride, x, length, e);
+      for (int f = 0; f < F; f++) search[f].take(e[f], b);
+   }
+}
+
+// Many frames: a tile of frames meets the codebook a few blocks at a time, so
+// those blocks stay in the core's first-level cache across the tile instead
+// of streaming the whole codebook once per frame; three frames share each
+// load of a block.
+constexpr int kTileFrames = 15;
+constexpr std::size_t kChunkBytes = 12 << 10;
+
+NV_WIDE_VERSIONS void nearestPackedMany(const float *packed, int blocks, int length, const float *const *frames,
+                                        std::size_t count, int *classes, float *distances) {
+   const std::size_t stride = static_cast<std::size_t>(length) * kLanes;
+   const int chunk = std::max<int>(1, kChunkBytes / (stride * sizeof(float)));
+   for (std::size_t first = 0; first < count; first += kTileFrames) {
+      const int tile = static_cast<int>(std::min<std::size_t>(kTileFrames, count - first));
+      const float *const *x = frames + first;
+      Search search[kTileFrames];
+      for (int b0 = 0; b0 < blocks; b0 += chunk) {
+         const int b1 = std::min(blocks, b0 + chunk);
+         int f = 0;
+         for (; f + 3 <= tile; f += 3) searchBlocks<3>(packed, stride, b0, b1, x + f, length, search + f);
+         if (tile - f == 2) searchBlocks<2>(packed, stride, b0, b1, x + f, length, search + f);
+         if (tile - f == 1) searchBlocks<1>(packed, stride, b0, b1, x + f, length, search + f);
+      }
+      for (int f = 0; f < tile; f++)
+         classes[first + f] = search[f].result(distances ? distances + first + f : nullptr);
+   }
 }
 
 // The factor a split applies to one element of the mean it copies.
 float splitFactor() { return static_cast<float>(0.99 + (rand() % 2000) * 1e-5); }
 
 }  // namespace
+
+std::vector<int> KMeans::classify(const std::vector<float *> &frames, std::vector<float> *distances) const {
+   std::vector<int> classes(frames.size(), 0);
+   if (distances) distances->resize(frames.size());
+   const int n = nbClasses();
+   if (n == 0) return classes;
+   if (!packed.empty()) {
+      nearestPackedMany(packed.data(), (n + kLanes - 1) / kLanes, length, frames.data(), frames.size(),
+                        classes.data(), distances ? distances->data() : nullptr);
+      return classes;
+   }
+   for (std::size_t f = 0; f < frames.size(); f++)
+      classes[f] = getClassID(frames[f], distances ? &(*distances)[f] : nullptr);
+   return classes;
+}
 
 int KMeans::getClassID(const float *x, float *d) const {
    const int n = nbClasses();
@@ -158,12 +240,9 @@ void KMeans::bsplit() {
 
 void KMeans::split(const std::vector<float *> &data, int) {
    if (means.empty()) return;
-   std::vector<float> sums(means.size(), 0.0f);
-   for (const float *frame : data) {
-      float d = 0;
-      const int c = getClassID(frame, &d);
-      sums[c] += d;
-   }
+   std::vector<float> sums(means.size(), 0.0f), distances;
+   const std::vector<int> classOf = classify(data, &distances);
+   for (std::size_t f = 0; f < data.size(); f++) sums[classOf[f]] += distances[f];
    float most = 0.0f;
    std::size_t chosen = 0;
    for (std::size_t i = 0; i < sums.size(); i++)
@@ -180,8 +259,7 @@ void KMeans::split(const std::vector<float *> &data, int) {
 void KMeans::update(const std::vector<float *> &data, int) {
    // Without frames there is nothing to average or reseed from.
    if (data.empty()) return;
-   std::vector<int> classOf(data.size());
-   for (std::size_t f = 0; f < data.size(); f++) classOf[f] = getClassID(data[f], nullptr);
+   const std::vector<int> classOf = classify(data);
    std::vector<int> counts(means.size(), 0);
    for (std::vector<float> &mean : means) std::fill(mean.begin(), mean.end(), 0.0f);
    for (std::size_t f = 0; f < data.size(); f++) {

@@ -184,16 +184,17 @@ TEST(KMeans, ReaderErrors) {
              std::string::npos);
 }
 
-// The Euclidean search runs codewords side by side; a codebook with another
-// distance function takes the one-by-one loop. Both must agree to the bit,
-// whatever the codebook's size and length, ties, NaNs and infinities.
+// The Euclidean search runs codewords side by side, and many frames at once in
+// tiles; a codebook with another distance function takes the one-by-one
+// loop. All must agree to the bit, whatever the codebook's size and length,
+// ties, NaNs and infinities.
 TEST(KMeans, SideBySideSearchMatchesTheOneByOneLoop) {
    std::mt19937 gen(11);
    std::uniform_int_distribution<int> small(-3, 3);
    std::normal_distribution<float> value(0, 4);
    const float specials[] = {NAN, INFINITY, -INFINITY, 1e30f};
    for (int length : {0, 1, 3, 4, 5, 39}) {
-      for (int classes : {1, 7, 8, 9, 17, 64}) {
+      for (int classes : {1, 7, 8, 9, 17, 64, 300}) {
          for (int round = 0; round < 8; round++) {
             // Small integers give ties; a few special values reach the lanes.
             const bool ties = round % 2 == 0;
@@ -214,19 +215,28 @@ TEST(KMeans, SideBySideSearchMatchesTheOneByOneLoop) {
             KMeans plain([](const float *a, const float *b, int n) { return VQ::euclidian(a, b, n); });
             std::istringstream in(text);
             in >> plain;
-            for (int f = 0; f < 20; f++) {
-               std::vector<float> x(length);
+            // Tiles of 15 frames, the last one short by each possible remainder.
+            std::vector<std::vector<float>> frames(31 + round % 3, std::vector<float>(length));
+            std::vector<float *> pointers;
+            for (std::vector<float> &x : frames) {
                for (float &v : x) v = round >= 6 && gen() % 32 == 0 ? specials[gen() % 4] : draw();
+               pointers.push_back(x.data());
+            }
+            std::vector<float> dMany;
+            const std::vector<int> cMany = fast.classify(pointers, &dMany);
+            for (std::size_t f = 0; f < frames.size(); f++) {
                float dFast = -1, dPlain = -1;
-               const int cFast = fast.getClassID(x.data(), &dFast), cPlain = plain.getClassID(x.data(), &dPlain);
+               const int cFast = fast.getClassID(pointers[f], &dFast), cPlain = plain.getClassID(pointers[f], &dPlain);
                ASSERT_EQ(cFast, cPlain) << text;
+               ASSERT_EQ(cMany[f], cPlain) << text;
                // Which NaN an operation with two NaN operands passes on is
                // the compiler's choice; only the numbers are fixed.
-               if (std::isnan(dPlain)) {
-                  ASSERT_TRUE(std::isnan(dFast)) << text;
-               } else {
-                  ASSERT_EQ(std::bit_cast<std::uint32_t>(dFast), std::bit_cast<std::uint32_t>(dPlain)) << text;
-               }
+               for (const float d : {dFast, dMany[f]})
+                  if (std::isnan(dPlain)) {
+                     ASSERT_TRUE(std::isnan(d)) << text;
+                  } else {
+                     ASSERT_EQ(std::bit_cast<std::uint32_t>(d), std::bit_cast<std::uint32_t>(dPlain)) << text;
+                  }
             }
          }
       }
