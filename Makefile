@@ -19,10 +19,8 @@ build: deps
 	$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build -j $(JOBS)
 
-# A GUI test that hangs under heavy load (a dialog left unanswered) is run
-# once more; any other failure fails at once.
 test: build
-	ctest --test-dir build --output-on-failure --repeat after-timeout:2 -j $(JOBS)
+	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 # Runs the bundled example documents end to end.
 demo: build
@@ -35,7 +33,7 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
-	  ctest --test-dir build-asan --output-on-failure --repeat after-timeout:2 -j $(JOBS)
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # The runner's and the engine's tests under ThreadSanitizer (not part of CI).
 # Qt is not built for it: scripts/tsan.supp silences reports inside Qt's own

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -46,15 +47,30 @@ void answerBox(QMessageBox::StandardButton button, QString *title = nullptr, QSt
 }
 
 // Answers the next file dialog with a path (cancels it when path is null),
-// keeping the files it offered.
+// keeping the files it offered. The path is typed whole into the name field:
+// selectFile alone leaves a focused field as it was (the field has the focus
+// once the dialog is active), and makes the path relative to the folder shown
+// even when it could not go to the path's own. A dialog that does not hold
+// the path, or still refuses it, is cancelled and the test fails, rather than
+// waiting forever on the dialog or on its question about replacing a file.
 void answerFile(const QString &path, QStringList *offered = nullptr) {
    onNext<QFileDialog>([=](QFileDialog *dialog) {
       if (offered) *offered = dialog->selectedFiles();
       if (path.isNull()) {
          dialog->reject();
-      } else {
-         dialog->selectFile(path);
+         return;
+      }
+      if (QWidget *focused = dialog->focusWidget()) focused->clearFocus();
+      dialog->selectFile(path);  // goes to the path's folder and clears the list's selection
+      auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+      if (name) name->setText(path);
+      const QStringList held = dialog->selectedFiles();
+      if (name && held == QStringList{QFileInfo(path).absoluteFilePath()})
          static_cast<QDialog *>(dialog)->accept();  // the file dialog's own accept is protected
+      if (dialog->isVisible()) {
+         ADD_FAILURE() << "the file dialog did not take " << path.toStdString() << ", it held "
+                       << held.join(", ").toStdString();
+         dialog->reject();
       }
    });
 }
