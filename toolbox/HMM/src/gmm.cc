@@ -6,6 +6,7 @@
 #include <iostream>
 #include <limits>
 
+#include "frame_tiles.h"
 #include "model_text.h"
 #include "part_sizes.h"
 #include "vec.h"
@@ -153,16 +154,8 @@ template <int F>
    }
 }
 
-// A tile of frames meets the Gaussians a few blocks at a time, so those stay
-// in the core's first-level cache across the tile; three frames share each
-// load of a block.
-constexpr int kTileFrames = 15;
-constexpr std::size_t kChunkBytes = 12 << 10;
-
 NV_WIDE_VERSIONS void scoreFrames(const PackedGaussians &p, const std::vector<float *> &frames, const GMM *gmm,
                                   std::vector<Score> &scores) {
-   const unsigned chunk =
-       std::max<std::size_t>(1, kChunkBytes / (2 * std::size_t(p.dim) * kLanes * sizeof(double)));
    std::vector<double> widened(std::size_t(kTileFrames) * p.dim);
    const double *x[kTileFrames];
    for (int f = 0; f < kTileFrames; f++) x[f] = widened.data() + std::size_t(f) * p.dim;
@@ -171,13 +164,12 @@ NV_WIDE_VERSIONS void scoreFrames(const PackedGaussians &p, const std::vector<fl
       for (int f = 0; f < tile; f++)
          for (unsigned j = 0; j < p.dim; j++) widened[std::size_t(f) * p.dim + j] = frames[first + f][j];
       BestGaussian best[kTileFrames];
-      for (unsigned b0 = 0; b0 < p.blocks; b0 += chunk) {
-         const unsigned b1 = std::min(p.blocks, b0 + chunk);
-         int f = 0;
-         for (; f + 3 <= tile; f += 3) searchBlocks<3>(p, b0, b1, x + f, best + f);
-         if (tile - f == 2) searchBlocks<2>(p, b0, b1, x + f, best + f);
-         if (tile - f == 1) searchBlocks<1>(p, b0, b1, x + f, best + f);
-      }
+      // A block is its means and its inverse variances.
+      const std::size_t blockBytes = 2 * std::size_t(p.dim) * kLanes * sizeof(double);
+      const auto searchFrames = [&](auto n, int f, int b0, int b1) __attribute__((always_inline)) {
+         searchBlocks<decltype(n)::value>(p, b0, b1, x + f, best + f);
+      };
+      searchTile(tile, static_cast<int>(p.blocks), blockBytes, searchFrames);
       for (int f = 0; f < tile; f++) scores.push_back(best[f].result(frames[first + f], gmm));
    }
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <limits>
 
+#include "frame_tiles.h"
 #include "model_text.h"
 #include "vec.h"
 
@@ -132,28 +133,17 @@ template <int F>
    }
 }
 
-// Many frames: a tile of frames meets the codebook a few blocks at a time, so
-// those blocks stay in the core's first-level cache across the tile instead
-// of streaming the whole codebook once per frame; three frames share each
-// load of a block.
-constexpr int kTileFrames = 15;
-constexpr std::size_t kChunkBytes = 12 << 10;
-
 NV_WIDE_VERSIONS void nearestPackedMany(const float *packed, int blocks, int length, const float *const *frames,
                                         std::size_t count, int *classes, float *distances) {
    const std::size_t stride = static_cast<std::size_t>(length) * kLanes;
-   const int chunk = std::max<int>(1, kChunkBytes / (stride * sizeof(float)));
    for (std::size_t first = 0; first < count; first += kTileFrames) {
       const int tile = static_cast<int>(std::min<std::size_t>(kTileFrames, count - first));
       const float *const *x = frames + first;
       Search search[kTileFrames];
-      for (int b0 = 0; b0 < blocks; b0 += chunk) {
-         const int b1 = std::min(blocks, b0 + chunk);
-         int f = 0;
-         for (; f + 3 <= tile; f += 3) searchBlocks<3>(packed, stride, b0, b1, x + f, length, search + f);
-         if (tile - f == 2) searchBlocks<2>(packed, stride, b0, b1, x + f, length, search + f);
-         if (tile - f == 1) searchBlocks<1>(packed, stride, b0, b1, x + f, length, search + f);
-      }
+      const auto searchFrames = [&](auto n, int f, int b0, int b1) __attribute__((always_inline)) {
+         searchBlocks<decltype(n)::value>(packed, stride, b0, b1, x + f, length, search + f);
+      };
+      searchTile(tile, blocks, stride * sizeof(float), searchFrames);
       for (int f = 0; f < tile; f++)
          classes[first + f] = search[f].result(distances ? distances + first + f : nullptr);
    }
