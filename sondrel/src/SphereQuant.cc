@@ -86,6 +86,7 @@ SphereQuant::SphereQuant(int levels) {
        {3, 10, 6}, {11, 6, 7}, {11, 7, 8},  {11, 8, 9},  {11, 9, 10}, {11, 10, 6}};
    for (int f = 0; f < 20; f++) faces[f] = make(v[corners[f][0]], v[corners[f][1]], v[corners[f][2]]);
    for (Triangle *face : faces) face->split(levels);
+   cells = {};  // only building the grid looks points up
    neighbors.assign(points.size(), Int6{-1, -1, -1, -1, -1, -1});
    for (const Triangle *t : leaves) {
       const auto [ia, ib, ic] = t->vertexIndex;

@@ -44,8 +44,9 @@ class SphereQuant {
    // Every triangle made, so that a quantiser frees what it built.
    std::vector<std::unique_ptr<Triangle>> storage;
 
-   // The points by cells of 1/1024 on each axis, so that adding a point
-   // compares it with its neighbourhood only, not with every point.
+   // While the grid is built, the points by cells of 1/1024 on each axis, so
+   // that adding a point compares it with its neighbourhood only, not with
+   // every point.
    std::unordered_map<std::uint64_t, std::vector<int>> cells;
 
    friend class Triangle;
