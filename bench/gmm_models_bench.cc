@@ -53,6 +53,17 @@ void BM_ScoreEachFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_ScoreEachFrame)->Unit(benchmark::kMillisecond);
 
+// The nearest-mean search of a k-means pass alone.
+void BM_NearestMean(benchmark::State &state) {
+   const NV::RCPtr<NV::GMM> gmm = mixture();
+   for (auto _ : state) {
+      const std::vector<NV::Score> nearest = gmm->minDistance(data().pointers);
+      benchmark::DoNotOptimize(nearest.data());
+   }
+   state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_NearestMean)->Unit(benchmark::kMillisecond);
+
 void BM_KMeansPass(benchmark::State &state) {
    for (auto _ : state) {
       state.PauseTiming();

@@ -1,11 +1,14 @@
 #include "gmm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
 
+#include "distance_screen.h"
 #include "frame_tiles.h"
 #include "model_text.h"
 #include "part_sizes.h"
@@ -63,8 +66,12 @@ constexpr int kLanes = 4;
 typedef double Doubles __attribute__((vector_size(kLanes * sizeof(double))));
 typedef float Floats __attribute__((vector_size(kLanes * sizeof(float))));
 typedef int Ints __attribute__((vector_size(kLanes * sizeof(int))));
+typedef long long Longs __attribute__((vector_size(kLanes * sizeof(long long))));
 // A block of the packed Gaussians, read where it lies.
 typedef double PackedDoubles __attribute__((vector_size(kLanes * sizeof(double)), aligned(sizeof(double)), may_alias));
+typedef int PackedInts __attribute__((vector_size(kLanes * sizeof(int)), aligned(sizeof(int)), may_alias));
+typedef long long PackedLongs
+    __attribute__((vector_size(kLanes * sizeof(long long)), aligned(sizeof(long long)), may_alias));
 
 struct PackedGaussians {
    unsigned dim = 0, blocks = 0;
@@ -90,6 +97,9 @@ struct PackedGaussians {
 };
 
 inline const PackedDoubles &load(const double *p) { return *reinterpret_cast<const PackedDoubles *>(p); }
+inline const PackedInts &load(const int *p) { return *reinterpret_cast<const PackedInts *>(p); }
+inline const PackedLongs &load(const long long *p) { return *reinterpret_cast<const PackedLongs *>(p); }
+inline PackedDoubles &lanes(double *p) { return *reinterpret_cast<PackedDoubles *>(p); }
 
 // The weighted squared distances from each of F frames (as doubles) to the
 // four Gaussians of block b, without the determinant and weight terms.
@@ -174,6 +184,214 @@ NV_WIDE_VERSIONS void scoreFrames(const PackedGaussians &p, const std::vector<fl
    }
 }
 
+// The nearest-mean search of training weighs every Gaussian alike (the
+// pooled inverse variances) and gives each the same determinant and weight
+// terms, so a frame's distances can be screened first (distance_screen.h):
+// from the expansion, whose cost is a product and an addition per element
+// and Gaussian where the sums take four operations, a Gaussian whose score
+// must come out above that of the Gaussian nearest by the expansion is left
+// out, and only the rest are summed as above. The scores are those of the
+// full search to the bit.
+struct MeanScreen {
+   std::vector<double> weights;  // w, [element]
+   std::vector<float> weighted;  // w m, [pair of blocks][element][block of the pair][lane]
+   std::vector<double> q;  // sum of w m^2, [block * kLanes + lane]
+   std::vector<long long> usable;  // all ones where the bounds hold, [block * kLanes + lane]
+   std::vector<int> exists;  // all ones for the Gaussians, zero for padding lanes
+   double rootQ = 0, determinant = 0, weight = 0;  // the largest root of q where usable; the common terms
+
+   // Empty when there are no Gaussians, when some weight is negative or not
+   // finite, or when the Gaussians' weights or their determinant and weight
+   // terms differ: then nothing is screened.
+   MeanScreen(const PackedGaussians &p, unsigned gaussians) {
+      if (gaussians == 0) return;
+      const auto same = [](double a, double b) {
+         return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+      };
+      for (unsigned j = 0; j < p.dim; j++)
+         if (!(p.weights[j * kLanes] >= 0 && p.weights[j * kLanes] <= std::numeric_limits<double>::max())) return;
+      for (unsigned k = 1; k < gaussians; k++) {
+         if (!same(p.determinants[k], p.determinants[0]) || !same(p.apriori[k], p.apriori[0])) return;
+         const std::size_t base = std::size_t(k / kLanes) * p.dim * kLanes + k % kLanes;
+         for (unsigned j = 0; j < p.dim; j++)
+            if (!same(p.weights[base + j * kLanes], p.weights[j * kLanes])) return;
+      }
+      determinant = p.determinants[0];
+      weight = p.apriori[0];
+      for (unsigned j = 0; j < p.dim; j++) weights.push_back(p.weights[j * kLanes]);
+      weighted.resize(std::size_t(p.blocks + 1) / 2 * p.dim * 2 * kLanes);
+      q.resize(std::size_t(p.blocks) * kLanes);
+      usable.resize(q.size());
+      exists.resize(q.size());
+      for (unsigned k = 0; k < gaussians; k++) {
+         const std::size_t base = std::size_t(k / kLanes) * p.dim * kLanes + k % kLanes,
+                           pair = std::size_t(k / (2 * kLanes)) * p.dim * 2 * kLanes + k % (2 * kLanes);
+         double sum = 0;
+         bool small = true;
+         for (unsigned j = 0; j < p.dim; j++) {
+            const double m = p.means[base + j * kLanes], wm = p.weights[base + j * kLanes] * m;
+            const float rounded = static_cast<float>(wm);
+            weighted[pair + j * 2 * kLanes] = rounded;
+            sum += wm * m;
+            // w m as a float is exact zero or a finite normal float, as the bounds need.
+            small = small && std::fabs(m) <= kScreenMean &&
+                    (rounded == 0 ? wm == 0
+                                  : std::fabs(rounded) >= std::numeric_limits<float>::min() &&
+                                        std::fabs(rounded) <= std::numeric_limits<float>::max());
+         }
+         q[k] = sum;
+         exists[k] = -1;
+         if (small && sum <= kScreenCeiling) {
+            usable[k] = -1;
+            rootQ = std::max(rootQ, std::sqrt(sum));
+         }
+      }
+   }
+   bool empty() const { return weighted.empty(); }
+   // The score the search gives a distance.
+   float score(double distance) const { return static_cast<float>((distance - determinant) - weight); }
+};
+
+// C = sum of x (w m), in float, for F frames against every block, a pair of
+// blocks to each vector of eight lanes; c[(f * blocks + b) * kLanes + lane].
+typedef float Floats8 __attribute__((vector_size(2 * kLanes * sizeof(float))));
+typedef float PackedFloats8 __attribute__((vector_size(2 * kLanes * sizeof(float)), aligned(sizeof(float)), may_alias));
+
+template <int F>
+[[gnu::always_inline]] inline void crossSums(const MeanScreen &s, const PackedGaussians &p, float *const *x,
+                                             double *c) {
+   const std::size_t stride = std::size_t(p.dim) * 2 * kLanes;
+   unsigned pair = 0;
+   const auto store = [&](int f, unsigned pr, const Floats8 &sum) __attribute__((always_inline)) {
+      lanes(c + (f * p.blocks + 2 * pr) * kLanes) =
+          __builtin_convertvector(Floats{sum[0], sum[1], sum[2], sum[3]}, Doubles);
+      if (2 * pr + 1 < p.blocks)
+         lanes(c + (f * p.blocks + 2 * pr + 1) * kLanes) =
+             __builtin_convertvector(Floats{sum[4], sum[5], sum[6], sum[7]}, Doubles);
+   };
+   const auto row = [&](unsigned pr, unsigned j) __attribute__((always_inline)) -> const PackedFloats8 & {
+      return *reinterpret_cast<const PackedFloats8 *>(s.weighted.data() + pr * stride + j * 2 * kLanes);
+   };
+   const unsigned pairs = (p.blocks + 1) / 2;
+   for (; pair + 2 <= pairs; pair += 2) {
+      Floats8 acc[F][2][2] = {};
+      unsigned j = 0;
+      for (; j + 2 <= p.dim; j += 2)
+         for (int h = 0; h < 2; h++) {
+            const Floats8 v0 = row(pair, j + h), v1 = row(pair + 1, j + h);
+            for (int f = 0; f < F; f++) {
+               acc[f][0][h] += x[f][j + h] * v0;
+               acc[f][1][h] += x[f][j + h] * v1;
+            }
+         }
+      if (j < p.dim) {
+         const Floats8 v0 = row(pair, j), v1 = row(pair + 1, j);
+         for (int f = 0; f < F; f++) {
+            acc[f][0][0] += x[f][j] * v0;
+            acc[f][1][0] += x[f][j] * v1;
+         }
+      }
+      for (int f = 0; f < F; f++) {
+         store(f, pair, acc[f][0][0] + acc[f][0][1]);
+         store(f, pair + 1, acc[f][1][0] + acc[f][1][1]);
+      }
+   }
+   if (pair < pairs) {
+      Floats8 acc[F] = {};
+      for (unsigned j = 0; j < p.dim; j++)
+         for (int f = 0; f < F; f++) acc[f] += x[f][j] * row(pair, j);
+      for (int f = 0; f < F; f++) store(f, pair, acc[f]);
+   }
+}
+
+// A value of the expansion above which a Gaussian's score surely exceeds
+// that of the Gaussian with the least expansion `least`; infinity when
+// nothing can be ruled out.
+inline double screenCut(const MeanScreen &s, const DistanceScreen &bounds, double least, double spread) {
+   constexpr double inf = std::numeric_limits<double>::infinity();
+   if (!(std::fabs(least) <= kScreenCeiling)) return inf;
+   const double high = bounds.high(least, spread),
+                above = high + (std::fabs(high) + std::fabs(s.determinant) + std::fabs(s.weight)) * 0x1p-21 + 0x1p-140;
+   // Rounded to float, scores close to each other can tie: only a distance
+   // whose score lies above the nearest one's can be left out.
+   if (!(s.score(above) > s.score(high))) return inf;
+   return bounds.cut(above, spread);
+}
+
+// F frames: P of each (as they are widened), C against every block, the
+// expansion of every Gaussian (written over C) and its least value, the
+// cut, and then the exact search of the blocks that keep a Gaussian, the
+// lanes left out set to NaN (which never wins). The frames go side by side
+// through each step, whose chains are short and serial for one frame.
+template <int F>
+[[gnu::always_inline]] inline void screenGroup(const PackedGaussians &p, const MeanScreen &s,
+                                               const DistanceScreen &bounds, float *const *frames, double *x,
+                                               double *c, const GMM *gmm, std::vector<Score> &scores) {
+   constexpr double inf = std::numeric_limits<double>::infinity();
+   const double *rows[F];
+   double P[F];
+   for (int f = 0; f < F; f++) {
+      double *row = x + std::size_t(f) * p.dim;
+      rows[f] = row;
+      double part[4] = {};
+      unsigned j = 0;
+      for (; j + 4 <= p.dim; j += 4)
+         for (int i = 0; i < 4; i++) {
+            row[j + i] = frames[f][j + i];
+            part[i] += s.weights[j + i] * row[j + i] * row[j + i];
+         }
+      for (; j < p.dim; j++) {
+         row[j] = frames[f][j];
+         part[0] += s.weights[j] * row[j] * row[j];
+      }
+      P[f] = (part[0] + part[1]) + (part[2] + part[3]);
+   }
+   crossSums<F>(s, p, frames, c);
+   Doubles least[F][2];
+   for (int f = 0; f < F; f++) least[f][0] = least[f][1] = Doubles{inf, inf, inf, inf};
+   for (unsigned b = 0; b < p.blocks; b++) {
+      const Longs usable = load(s.usable.data() + b * kLanes);
+      const Doubles q = load(s.q.data() + b * kLanes);
+      for (int f = 0; f < F; f++) {
+         double *cf = c + (f * p.blocks + b) * kLanes;
+         const Doubles a = (P[f] - 2.0 * load(cf)) + q;
+         lanes(cf) = a;
+         Doubles &l = least[f][b % 2];
+         l = (usable & (a < l)) ? a : l;
+      }
+   }
+   double cut[F];
+   for (int f = 0; f < F; f++) {
+      const Doubles l = least[f][0] < least[f][1] ? least[f][0] : least[f][1];
+      cut[f] = screenCut(s, bounds, std::min(std::min(l[0], l[1]), std::min(l[2], l[3])),
+                         bounds.spread(std::sqrt(P[f]), s.rootQ));
+   }
+   for (int f = 0; f < F; f++) {
+      BestGaussian best;
+      for (unsigned b = 0; b < p.blocks; b++) {
+         const Doubles a = load(c + (f * p.blocks + b) * kLanes);
+         const Longs keep = __builtin_convertvector(load(s.exists.data() + b * kLanes), Longs) &
+                            ~(load(s.usable.data() + b * kLanes) & (a > cut[f]) & (a <= kScreenCeiling));
+         if (!(keep[0] | keep[1] | keep[2] | keep[3])) continue;
+         Doubles sums[1];
+         blockSums<1>(p, b, &rows[f], sums);
+         best.take(p, b, keep ? sums[0] : std::numeric_limits<double>::quiet_NaN());
+      }
+      scores.push_back(best.result(frames[f], gmm));
+   }
+}
+
+NV_WIDE_VERSIONS void screenFrames(const PackedGaussians &p, const MeanScreen &s, const std::vector<float *> &frames,
+                                   const GMM *gmm, std::vector<Score> &scores) {
+   const DistanceScreen bounds(p.dim);
+   std::vector<double> x(3 * std::size_t(p.dim)), c(3 * std::size_t(p.blocks) * kLanes);
+   std::size_t f = 0;
+   for (; f + 3 <= frames.size(); f += 3)
+      screenGroup<3>(p, s, bounds, frames.data() + f, x.data(), c.data(), gmm, scores);
+   if (frames.size() - f == 2) screenGroup<2>(p, s, bounds, frames.data() + f, x.data(), c.data(), gmm, scores);
+   if (frames.size() - f == 1) screenGroup<1>(p, s, bounds, frames.data() + f, x.data(), c.data(), gmm, scores);
+}
+
 // The covariance of Gaussian k when it is diagonal, inverted and as long as
 // the mixture; null otherwise (then the one-frame path runs, and fails as
 // it does).
@@ -246,7 +464,11 @@ std::vector<Score> GMM::minDistance(const std::vector<float *> &frames) const {
       }
       packed.set(k, &(*mean)[0], p.values(), p.getDeterminant(), 0.0);
    }
-   scoreFrames(packed, frames, this, scores);
+   const MeanScreen screen(packed, nb_gaussians);
+   if (screen.empty())
+      scoreFrames(packed, frames, this, scores);
+   else
+      screenFrames(packed, screen, frames, this, scores);
    return scores;
 }
 

@@ -30,6 +30,20 @@ RCPtr<GMM> twoUnit(double w0, double w1) {
    return mixture({{{0, 0}, {1, 1}, w0}, {{4, 0}, {1, 1}, w1}});
 }
 
+// The pooled covariance of the nearest-mean search, as minDistance makes it.
+DiagonalCovariance pooledOf(const std::vector<Component> &components) {
+   const int dim = static_cast<int>(components[0].mean.size());
+   DiagonalCovariance pooled(dim);
+   double total = 0;
+   for (const Component &c : components) {
+      for (int j = 0; j < dim; j++) pooled[j] += c.count / c.inverse[j];
+      total += c.count;
+   }
+   for (int j = 0; j < dim; j++) pooled[j] = total / pooled[j];
+   pooled.setMode(Covariance::INVERSE);
+   return pooled;
+}
+
 }  // namespace
 
 TEST(GMMScore, BestGaussianWithWeights) {
@@ -261,14 +275,7 @@ TEST(GMMScore, ListOfFramesMatchesOneFrameAtATime) {
                for (float &v : frame) v = static_cast<float>(draw());
                frames.push_back(frame.data());
             }
-            DiagonalCovariance pooled(dim);
-            double total = 0;
-            for (const Component &c : components) {
-               for (int j = 0; j < dim; j++) pooled[j] += c.count / c.inverse[j];
-               total += c.count;
-            }
-            for (int j = 0; j < dim; j++) pooled[j] = total / pooled[j];
-            pooled.setMode(Covariance::INVERSE);
+            DiagonalCovariance pooled = pooledOf(components);
 
             const std::vector<Score> scores = gmm->score(frames), nearest = gmm->minDistance(frames);
             ASSERT_EQ(scores.size(), frames.size());
@@ -285,4 +292,71 @@ TEST(GMMScore, ListOfFramesMatchesOneFrameAtATime) {
          }
       }
    }
+}
+
+// The nearest-mean search of a list screens Gaussians out before summing;
+// whatever the data, it must find what the one-frame search finds, to the
+// bit. Clustered data has the screen rule out nearly every Gaussian; the
+// other shapes put it where it must rule out nothing: scores that tie once
+// rounded to float, zero, negative and huge weights, huge and tiny means and
+// frames, and frames with NaNs and infinities.
+TEST(GMMScore, ScreenedNearestMeanMatchesOneFrameAtATime) {
+   enum Shape { clustered, floatTies, zeroWeight, negativeWeight, hugeWeights, hugeMeans, hugeFrames, tiny, specials };
+   std::mt19937 gen(9);
+   std::normal_distribution<double> normal(0, 1);
+   for (Shape shape : {clustered, floatTies, zeroWeight, negativeWeight, hugeWeights, hugeMeans, hugeFrames, tiny,
+                       specials})
+      for (int dim : {5, 39})
+         for (int gaussians : {7, 64}) {
+            const double scale = shape == tiny ? 1e-30 : 1;
+            std::vector<std::vector<double>> centres(8, std::vector<double>(dim));
+            for (auto &c : centres)
+               for (double &v : c) v = scale * 10 * normal(gen);
+            std::vector<Component> components(gaussians);
+            for (int k = 0; k < gaussians; k++) {
+               Component &c = components[k];
+               for (int j = 0; j < dim; j++) {
+                  const double centre = centres[k % 8][j];
+                  // Ties: every mean within a thousandth of one centre and
+                  // small weights, so that the determinant term outweighs the
+                  // distances and their differences vanish in a float score.
+                  c.mean.push_back(shape == floatTies ? centres[0][j] + 1e-3 * normal(gen)
+                                                      : centre + scale * normal(gen));
+                  c.inverse.push_back(shape == floatTies ? 1e-6 : 0.5 + std::fabs(normal(gen)));
+               }
+               if (shape == hugeMeans && k % 3 == 0) c.mean[k % dim] = 1e200;
+               if (shape == hugeWeights) std::fill(c.inverse.begin(), c.inverse.end(), 1e300);
+               c.logWeight = 0;
+            }
+            if (shape == zeroWeight) components[1].inverse[0] = 0;
+            if (shape == negativeWeight) components[2].inverse[dim - 1] = -1e-3;
+            const RCPtr<GMM> gmm = mixture(components);
+            std::vector<std::vector<float>> values(40, std::vector<float>(dim));
+            for (std::size_t f = 0; f < values.size(); f++)
+               for (int j = 0; j < dim; j++) {
+                  double v = centres[shape == floatTies ? 0 : f % 8][j] + scale * normal(gen);
+                  if (shape == hugeFrames && f % 4 == 0) v = (j % 2 ? -3e38 : 3e38);
+                  if (shape == specials && f % 5 == 0 && static_cast<std::size_t>(j) == f % dim)
+                     v = f % 10 ? INFINITY : nan_;
+                  values[f][j] = static_cast<float>(v);
+               }
+            std::vector<float *> frames;
+            for (auto &frame : values) frames.push_back(frame.data());
+            DiagonalCovariance pooled = pooledOf(components);
+            const std::vector<Score> nearest = gmm->minDistance(frames);
+            ASSERT_EQ(nearest.size(), frames.size());
+            for (std::size_t f = 0; f < frames.size(); f++) {
+               const Score one = gmm->minDistance(frames[f], &pooled);
+               EXPECT_EQ(nearest[f].gaussian, one.gaussian) << shape << " " << dim << " " << gaussians << " " << f;
+               EXPECT_EQ(std::bit_cast<std::uint32_t>(nearest[f].score), std::bit_cast<std::uint32_t>(one.score))
+                   << shape << " " << dim << " " << gaussians << " " << f;
+            }
+         }
+   // No Gaussians at all: every frame gets the start of the search.
+   std::vector<float> frame(3, 1.0f);
+   GMM empty(0, 3, NewDiagonalCovariance);
+   const std::vector<Score> none = empty.minDistance({frame.data(), frame.data()});
+   ASSERT_EQ(none.size(), 2u);
+   EXPECT_EQ(none[1].gaussian, 0);
+   EXPECT_EQ(none[1].score, FLT_MAX);
 }
