@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <type_traits>
 
 #include "distance_screen.h"
 #include "frame_tiles.h"
@@ -69,7 +70,6 @@ typedef int Ints __attribute__((vector_size(kLanes * sizeof(int))));
 typedef long long Longs __attribute__((vector_size(kLanes * sizeof(long long))));
 // A block of the packed Gaussians, read where it lies.
 typedef double PackedDoubles __attribute__((vector_size(kLanes * sizeof(double)), aligned(sizeof(double)), may_alias));
-typedef int PackedInts __attribute__((vector_size(kLanes * sizeof(int)), aligned(sizeof(int)), may_alias));
 typedef long long PackedLongs
     __attribute__((vector_size(kLanes * sizeof(long long)), aligned(sizeof(long long)), may_alias));
 
@@ -97,7 +97,6 @@ struct PackedGaussians {
 };
 
 inline const PackedDoubles &load(const double *p) { return *reinterpret_cast<const PackedDoubles *>(p); }
-inline const PackedInts &load(const int *p) { return *reinterpret_cast<const PackedInts *>(p); }
 inline const PackedLongs &load(const long long *p) { return *reinterpret_cast<const PackedLongs *>(p); }
 inline PackedDoubles &lanes(double *p) { return *reinterpret_cast<PackedDoubles *>(p); }
 
@@ -197,7 +196,7 @@ struct MeanScreen {
    std::vector<float> weighted;  // w m, [pair of blocks][element][block of the pair][lane]
    std::vector<double> q;  // sum of w m^2, [block * kLanes + lane]
    std::vector<long long> usable;  // all ones where the bounds hold, [block * kLanes + lane]
-   std::vector<int> exists;  // all ones for the Gaussians, zero for padding lanes
+   std::vector<long long> exists;  // all ones for the Gaussians, zero for padding lanes
    double rootQ = 0, determinant = 0, weight = 0;  // the largest root of q where usable; the common terms
 
    // Empty when there are no Gaussians, when some weight is negative or not
@@ -257,11 +256,27 @@ struct MeanScreen {
 typedef float Floats8 __attribute__((vector_size(2 * kLanes * sizeof(float))));
 typedef float PackedFloats8 __attribute__((vector_size(2 * kLanes * sizeof(float)), aligned(sizeof(float)), may_alias));
 
+// Pairs pr .. pr + R - 1 against F frames, one vector of sums each.
+template <int F, int R>
+[[gnu::always_inline]] inline void crossPairs(const MeanScreen &s, unsigned dim, unsigned pr, float *const *x,
+                                              Floats8 (&acc)[F][R]) {
+   const std::size_t stride = std::size_t(dim) * 2 * kLanes;
+   const float *w = s.weighted.data() + pr * stride;
+   for (int f = 0; f < F; f++)
+      for (int r = 0; r < R; r++) acc[f][r] = Floats8{};
+   for (unsigned j = 0; j < dim; j++, w += 2 * kLanes) {
+      Floats8 v[R];
+      for (int r = 0; r < R; r++) v[r] = *reinterpret_cast<const PackedFloats8 *>(w + r * stride);
+      for (int f = 0; f < F; f++) {
+         const float xj = x[f][j];
+         for (int r = 0; r < R; r++) acc[f][r] += xj * v[r];
+      }
+   }
+}
+
 template <int F>
 [[gnu::always_inline]] inline void crossSums(const MeanScreen &s, const PackedGaussians &p, float *const *x,
                                              double *c) {
-   const std::size_t stride = std::size_t(p.dim) * 2 * kLanes;
-   unsigned pair = 0;
    const auto store = [&](int f, unsigned pr, const Floats8 &sum) __attribute__((always_inline)) {
       lanes(c + (f * p.blocks + 2 * pr) * kLanes) =
           __builtin_convertvector(Floats{sum[0], sum[1], sum[2], sum[3]}, Doubles);
@@ -269,39 +284,18 @@ template <int F>
          lanes(c + (f * p.blocks + 2 * pr + 1) * kLanes) =
              __builtin_convertvector(Floats{sum[4], sum[5], sum[6], sum[7]}, Doubles);
    };
-   const auto row = [&](unsigned pr, unsigned j) __attribute__((always_inline)) -> const PackedFloats8 & {
-      return *reinterpret_cast<const PackedFloats8 *>(s.weighted.data() + pr * stride + j * 2 * kLanes);
+   const auto pairs = [&](auto r, unsigned pr) __attribute__((always_inline)) {
+      constexpr int R = decltype(r)::value;
+      Floats8 acc[F][R];
+      crossPairs<F, R>(s, p.dim, pr, x, acc);
+      for (int f = 0; f < F; f++)
+         for (int k = 0; k < R; k++) store(f, pr + k, acc[f][k]);
    };
-   const unsigned pairs = (p.blocks + 1) / 2;
-   for (; pair + 2 <= pairs; pair += 2) {
-      Floats8 acc[F][2][2] = {};
-      unsigned j = 0;
-      for (; j + 2 <= p.dim; j += 2)
-         for (int h = 0; h < 2; h++) {
-            const Floats8 v0 = row(pair, j + h), v1 = row(pair + 1, j + h);
-            for (int f = 0; f < F; f++) {
-               acc[f][0][h] += x[f][j + h] * v0;
-               acc[f][1][h] += x[f][j + h] * v1;
-            }
-         }
-      if (j < p.dim) {
-         const Floats8 v0 = row(pair, j), v1 = row(pair + 1, j);
-         for (int f = 0; f < F; f++) {
-            acc[f][0][0] += x[f][j] * v0;
-            acc[f][1][0] += x[f][j] * v1;
-         }
-      }
-      for (int f = 0; f < F; f++) {
-         store(f, pair, acc[f][0][0] + acc[f][0][1]);
-         store(f, pair + 1, acc[f][1][0] + acc[f][1][1]);
-      }
-   }
-   if (pair < pairs) {
-      Floats8 acc[F] = {};
-      for (unsigned j = 0; j < p.dim; j++)
-         for (int f = 0; f < F; f++) acc[f] += x[f][j] * row(pair, j);
-      for (int f = 0; f < F; f++) store(f, pair, acc[f]);
-   }
+   const unsigned all = (p.blocks + 1) / 2;
+   unsigned pr = 0;
+   for (; pr + 3 <= all; pr += 3) pairs(std::integral_constant<int, 3>{}, pr);
+   if (all - pr == 2) pairs(std::integral_constant<int, 2>{}, pr);
+   if (all - pr == 1) pairs(std::integral_constant<int, 1>{}, pr);
 }
 
 // A value of the expansion above which a Gaussian's score surely exceeds
@@ -347,6 +341,9 @@ template <int F>
       P[f] = (part[0] + part[1]) + (part[2] + part[3]);
    }
    crossSums<F>(s, p, frames, c);
+   // Where the bounds prove nothing the expansion becomes NaN, which is
+   // never the least and never ruled out.
+   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
    Doubles least[F][2];
    for (int f = 0; f < F; f++) least[f][0] = least[f][1] = Doubles{inf, inf, inf, inf};
    for (unsigned b = 0; b < p.blocks; b++) {
@@ -354,10 +351,10 @@ template <int F>
       const Doubles q = load(s.q.data() + b * kLanes);
       for (int f = 0; f < F; f++) {
          double *cf = c + (f * p.blocks + b) * kLanes;
-         const Doubles a = (P[f] - 2.0 * load(cf)) + q;
-         lanes(cf) = a;
+         const Doubles a = (P[f] - 2.0 * load(cf)) + q, held = (usable & (a <= kScreenCeiling)) ? a : nan;
+         lanes(cf) = held;
          Doubles &l = least[f][b % 2];
-         l = (usable & (a < l)) ? a : l;
+         l = held < l ? held : l;
       }
    }
    double cut[F];
@@ -369,9 +366,7 @@ template <int F>
    for (int f = 0; f < F; f++) {
       BestGaussian best;
       for (unsigned b = 0; b < p.blocks; b++) {
-         const Doubles a = load(c + (f * p.blocks + b) * kLanes);
-         const Longs keep = __builtin_convertvector(load(s.exists.data() + b * kLanes), Longs) &
-                            ~(load(s.usable.data() + b * kLanes) & (a > cut[f]) & (a <= kScreenCeiling));
+         const Longs keep = load(s.exists.data() + b * kLanes) & ~(load(c + (f * p.blocks + b) * kLanes) > cut[f]);
          if (!(keep[0] | keep[1] | keep[2] | keep[3])) continue;
          Doubles sums[1];
          blockSums<1>(p, b, &rows[f], sums);
