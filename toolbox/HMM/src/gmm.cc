@@ -1,9 +1,7 @@
 #include "gmm.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -184,8 +182,8 @@ NV_WIDE_VERSIONS void scoreFrames(const PackedGaussians &p, const std::vector<fl
 }
 
 // The nearest-mean search of training weighs every Gaussian alike (the
-// pooled inverse variances) and gives each the same determinant and weight
-// terms, so a frame's distances can be screened first (distance_screen.h):
+// pooled inverse variances w) and gives each the same determinant and no
+// weight term, so a frame's distances can be screened first (distance_screen.h):
 // from the expansion, whose cost is a product and an addition per element
 // and Gaussian where the sums take four operations, a Gaussian whose score
 // must come out above that of the Gaussian nearest by the expansion is left
@@ -197,27 +195,16 @@ struct MeanScreen {
    std::vector<double> q;  // sum of w m^2, [block * kLanes + lane]
    std::vector<long long> usable;  // all ones where the bounds hold, [block * kLanes + lane]
    std::vector<long long> exists;  // all ones for the Gaussians, zero for padding lanes
-   double rootQ = 0, determinant = 0, weight = 0;  // the largest root of q where usable; the common terms
+   double rootQ = 0, determinant = 0;  // the largest root of q where usable; the common determinant
 
-   // Empty when there are no Gaussians, when some weight is negative or not
-   // finite, or when the Gaussians' weights or their determinant and weight
-   // terms differ: then nothing is screened.
-   MeanScreen(const PackedGaussians &p, unsigned gaussians) {
+   // For the Gaussians of p, packed with the weights w and the determinant.
+   // Empty when there are no Gaussians or some weight is negative or not
+   // finite: then nothing is screened.
+   MeanScreen(const PackedGaussians &p, unsigned gaussians, const double *w, double det) : determinant(det) {
       if (gaussians == 0) return;
-      const auto same = [](double a, double b) {
-         return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-      };
       for (unsigned j = 0; j < p.dim; j++)
-         if (!(p.weights[j * kLanes] >= 0 && p.weights[j * kLanes] <= std::numeric_limits<double>::max())) return;
-      for (unsigned k = 1; k < gaussians; k++) {
-         if (!same(p.determinants[k], p.determinants[0]) || !same(p.apriori[k], p.apriori[0])) return;
-         const std::size_t base = std::size_t(k / kLanes) * p.dim * kLanes + k % kLanes;
-         for (unsigned j = 0; j < p.dim; j++)
-            if (!same(p.weights[base + j * kLanes], p.weights[j * kLanes])) return;
-      }
-      determinant = p.determinants[0];
-      weight = p.apriori[0];
-      for (unsigned j = 0; j < p.dim; j++) weights.push_back(p.weights[j * kLanes]);
+         if (!(w[j] >= 0 && w[j] <= std::numeric_limits<double>::max())) return;
+      weights.assign(w, w + p.dim);
       weighted.resize(std::size_t(p.blocks + 1) / 2 * p.dim * 2 * kLanes);
       q.resize(std::size_t(p.blocks) * kLanes);
       usable.resize(q.size());
@@ -228,7 +215,7 @@ struct MeanScreen {
          double sum = 0;
          bool small = true;
          for (unsigned j = 0; j < p.dim; j++) {
-            const double m = p.means[base + j * kLanes], wm = p.weights[base + j * kLanes] * m;
+            const double m = p.means[base + j * kLanes], wm = w[j] * m;
             const float rounded = static_cast<float>(wm);
             weighted[pair + j * 2 * kLanes] = rounded;
             sum += wm * m;
@@ -247,8 +234,9 @@ struct MeanScreen {
       }
    }
    bool empty() const { return weighted.empty(); }
-   // The score the search gives a distance.
-   float score(double distance) const { return static_cast<float>((distance - determinant) - weight); }
+   // The score the search gives a distance (BestGaussian::take less its
+   // weight term, 0: d - 0.0 is d, bit for bit).
+   float score(double distance) const { return static_cast<float>(distance - determinant); }
 };
 
 // C = sum of x (w m), in float, for F frames against every block, a pair of
@@ -305,7 +293,7 @@ inline double screenCut(const MeanScreen &s, const DistanceScreen &bounds, doubl
    constexpr double inf = std::numeric_limits<double>::infinity();
    if (!(std::fabs(least) <= kScreenCeiling)) return inf;
    const double high = bounds.high(least, spread),
-                above = high + (std::fabs(high) + std::fabs(s.determinant) + std::fabs(s.weight)) * 0x1p-21 + 0x1p-140;
+                above = high + (std::fabs(high) + std::fabs(s.determinant)) * 0x1p-21 + 0x1p-140;
    // Rounded to float, scores close to each other can tie: only a distance
    // whose score lies above the nearest one's can be left out.
    if (!(s.score(above) > s.score(high))) return inf;
@@ -459,7 +447,7 @@ std::vector<Score> GMM::minDistance(const std::vector<float *> &frames) const {
       }
       packed.set(k, &(*mean)[0], p.values(), p.getDeterminant(), 0.0);
    }
-   const MeanScreen screen(packed, nb_gaussians);
+   const MeanScreen screen(packed, nb_gaussians, p.values(), p.getDeterminant());
    if (screen.empty())
       scoreFrames(packed, frames, this, scores);
    else
