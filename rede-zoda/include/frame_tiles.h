@@ -15,6 +15,17 @@ namespace NV {
 constexpr int kTileFrames = 15;
 constexpr std::size_t kTileShareBytes = 12 << 10;
 
+// Calls step(std::integral_constant<int, N>{}, i) for items i .. i + N - 1
+// of count, three at a time and then the one or two left, so that each step
+// is compiled for its number of items.
+template <class Count, class Step>
+[[gnu::always_inline]] inline void inThrees(Count count, Step &&step) {
+   Count i = 0;
+   for (; i + 3 <= count; i += 3) step(std::integral_constant<int, 3>{}, i);
+   if (count - i == 2) step(std::integral_constant<int, 2>{}, i);
+   if (count - i == 1) step(std::integral_constant<int, 1>{}, i);
+}
+
 // Calls search(std::integral_constant<int, F>{}, f, b0, b1) so that frames
 // f .. f + F - 1 of a tile meet blocks b0 .. b1 - 1; every frame meets every
 // block, in block order.
@@ -23,10 +34,7 @@ template <class Search>
    const int share = static_cast<int>(std::max<std::size_t>(1, kTileShareBytes / blockBytes));
    for (int b0 = 0; b0 < blocks; b0 += share) {
       const int b1 = std::min(blocks, b0 + share);
-      int f = 0;
-      for (; f + 3 <= frames; f += 3) search(std::integral_constant<int, 3>{}, f, b0, b1);
-      if (frames - f == 2) search(std::integral_constant<int, 2>{}, f, b0, b1);
-      if (frames - f == 1) search(std::integral_constant<int, 1>{}, f, b0, b1);
+      inThrees(frames, [&](auto n, int f) __attribute__((always_inline)) { search(n, f, b0, b1); });
    }
 }
 

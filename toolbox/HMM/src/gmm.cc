@@ -279,11 +279,7 @@ template <int F>
       for (int f = 0; f < F; f++)
          for (int k = 0; k < R; k++) store(f, pr + k, acc[f][k]);
    };
-   const unsigned all = (p.blocks + 1) / 2;
-   unsigned pr = 0;
-   for (; pr + 3 <= all; pr += 3) pairs(std::integral_constant<int, 3>{}, pr);
-   if (all - pr == 2) pairs(std::integral_constant<int, 2>{}, pr);
-   if (all - pr == 1) pairs(std::integral_constant<int, 1>{}, pr);
+   inThrees((p.blocks + 1) / 2, pairs);
 }
 
 // A value of the expansion above which a Gaussian's score surely exceeds
@@ -368,11 +364,9 @@ NV_WIDE_VERSIONS void screenFrames(const PackedGaussians &p, const MeanScreen &s
                                    const GMM *gmm, std::vector<Score> &scores) {
    const DistanceScreen bounds(p.dim);
    std::vector<double> x(3 * std::size_t(p.dim)), c(3 * std::size_t(p.blocks) * kLanes);
-   std::size_t f = 0;
-   for (; f + 3 <= frames.size(); f += 3)
-      screenGroup<3>(p, s, bounds, frames.data() + f, x.data(), c.data(), gmm, scores);
-   if (frames.size() - f == 2) screenGroup<2>(p, s, bounds, frames.data() + f, x.data(), c.data(), gmm, scores);
-   if (frames.size() - f == 1) screenGroup<1>(p, s, bounds, frames.data() + f, x.data(), c.data(), gmm, scores);
+   inThrees(frames.size(), [&](auto n, std::size_t f) __attribute__((always_inline)) {
+      screenGroup<decltype(n)::value>(p, s, bounds, frames.data() + f, x.data(), c.data(), gmm, scores);
+   });
 }
 
 // The covariance of Gaussian k when it is diagonal, inverted and as long as
