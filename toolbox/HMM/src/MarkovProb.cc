@@ -1,8 +1,8 @@
-#include <limits>
-
 #include "BufferedNode.h"
 #include "Matrix.h"
 #include "Vector.h"
+#include "markov.h"
+#include "node_refusal.h"
 
 namespace NV {
 
@@ -33,32 +33,18 @@ class MarkovProb : public BufferedNode {
       const std::size_t n = x.size();
       ObjectRef matrixValue = getInput(matrixID, count);
       const Matrix<float> &m = object_cast<Matrix<float>>(matrixValue);
-      if (m.nrows() != n || m.ncols() != n)
-         throw new NodeException(this, "Transition matrix has wrong size", __FILE__, __LINE__);
+      if (m.nrows() != n || m.ncols() != n) refuseFor(*this, "Transition matrix has wrong size");
 
+      const float *previous = nullptr;
+      ObjectRef previousValue;
+      if (count > 0) {
+         previousValue = out.get(count - 1);
+         const Vector<float> &p = object_cast<Vector<float>>(previousValue);
+         if (p.size() != n) refuseFor(*this, "Number of states changed... that's odd");
+         previous = p.data();
+      }
       RCPtr<Vector<float>> probs(Vector<float>::alloc(n));
-      Vector<float> &y = *probs;
-      if (count < 1) {
-         for (std::size_t i = 0; i < n; i++) y[i] = 1;
-      } else {
-         ObjectRef previous = out.get(count - 1);
-         const Vector<float> &p = object_cast<Vector<float>>(previous);
-         if (p.size() != n) throw new NodeException(this, "Number of states changed... that's odd", __FILE__, __LINE__);
-         for (std::size_t i = 0; i < n; i++) {
-            y[i] = 0;
-            for (std::size_t j = 0; j < n; j++) y[i] = p[j] * m(i, j) + y[i];
-         }
-      }
-      // The smallest normal float keeps the sum above 0 and every state
-      // possible when no state explains the frame.
-      const float tiny = std::numeric_limits<float>::min();
-      float s = 10 * tiny;
-      for (std::size_t i = 0; i < n; i++) {
-         y[i] = x[i] * y[i];
-         s = s + y[i];
-      }
-      s = 1 / s;
-      for (std::size_t i = 0; i < n; i++) y[i] = (y[i] + tiny) * s;
+      filterStates(previous, m[0], x.data(), n, probs->data());
       out[count] = probs;
    }
 };

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "BufferedNode.h"
 #include "Matrix.h"
 #include "Vector.h"
+#include "markov.h"
+#include "node_parameters.h"
 
 namespace NV {
 
@@ -13,7 +16,7 @@ class TransMatrix : public BufferedNode {
    int inputID;
    int outputID;
    int nbStates;
-   float threshold = 0;
+   float threshold;
 
  public:
    // The matrix is nbStates squared floats, and nbStates comes from a document.
@@ -22,33 +25,18 @@ class TransMatrix : public BufferedNode {
    TransMatrix(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
       outputID = addOutput("OUTPUT");
       inputID = addInput("INPUT");
-      nbStates = dereference_cast<int>(parameters.get("NB_STATES"));
-      construct_assert(nbStates >= 0 && nbStates <= maxStates,
-                       "NB_STATES is " + std::to_string(nbStates) + ", outside 0 to " + std::to_string(maxStates),
-                       __FILE__, __LINE__);
-      if (parameters.exist("THRESHOLD")) threshold = dereference_cast<float>(parameters.get("THRESHOLD"));
+      nbStates = boundedParameter(*this, parameters, "NB_STATES", 0, maxStates);
+      threshold = optionalParameter(parameters, "THRESHOLD", 0.0f);
    }
 
    void calculate(int, int count, Buffer &out) override {
       ObjectRef sequenceValue = getInput(inputID, count);
       const Vector<ObjectRef> &sequence = object_cast<Vector<ObjectRef>>(sequenceValue);
-      const int n = nbStates;
-      RCPtr<Matrix<float>> matrix(new Matrix<float>(n, n));
-      Matrix<float> &m = *matrix;
-      for (int r = 0; r < n; r++)
-         for (int j = 0; j < n; j++) m(r, j) = 0;
-      std::vector<int> counts(n, 0);
-      for (std::size_t t = 0; t + 1 < sequence.size(); t++) {
-         const int a = stateOf(sequence[t], t);
-         const int b = stateOf(sequence[t + 1], t + 1);
-         m(b, a) += 1;
-         counts[a]++;
-      }
-      for (int r = 0; r < n; r++)
-         for (int j = 0; j < n; j++) {
-            m(r, j) = m(r, j) / static_cast<float>(counts[j]);
-            if (threshold > m(r, j)) m(r, j) = threshold;
-         }
+      std::vector<int> states(sequence.size());
+      for (std::size_t t = 0; t < sequence.size(); t++) states[t] = stateOf(sequence[t], t);
+      const std::vector<float> frequencies = transitionFrequencies(states, nbStates, threshold);
+      RCPtr<Matrix<float>> matrix(new Matrix<float>(nbStates, nbStates));
+      std::copy(frequencies.begin(), frequencies.end(), (*matrix)[0]);
       out[count] = matrix;
    }
 
@@ -56,12 +44,11 @@ class TransMatrix : public BufferedNode {
    // The state of step t: its first value without the fraction.
    int stateOf(const ObjectRef &step, std::size_t t) {
       const Vector<float> &labels = object_cast<Vector<float>>(step);
-      rt_assert(!labels.empty(), "Step " + std::to_string(t) + " holds no state", __FILE__, __LINE__);
+      if (labels.empty()) refuseFor(*this, "Step " + std::to_string(t) + " holds no state");
       const float label = labels[0];
-      rt_assert(label > -1.0f && label < static_cast<float>(nbStates),
-                "State " + std::to_string(label) + " at step " + std::to_string(t) + " is outside 0 to " +
-                    std::to_string(nbStates - 1),
-                __FILE__, __LINE__);
+      if (!(label > -1.0f && label < static_cast<float>(nbStates)))
+         refuseFor(*this, "State " + std::to_string(label) + " at step " + std::to_string(t) + " is outside 0 to " +
+                              std::to_string(nbStates - 1));
       return static_cast<int>(label);
    }
 };
