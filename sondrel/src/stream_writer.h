@@ -16,11 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "stream_slots.h"
+
 namespace NV {
 
-class StreamWriter {
+class StreamWriter : public SourceStream {
  public:
-   enum class State { Connecting, Connected, Failed };
 
    // Frames waiting for the network beyond this many are refused: a server
    // that reads slowly, or not at all, costs bounded memory.
@@ -33,15 +34,14 @@ class StreamWriter {
    // Starts connecting to host:port at once.
    StreamWriter(std::string host, int port);
    // Stops at once, connecting or sending: frames still queued are not sent.
-   ~StreamWriter();
+   ~StreamWriter() override;
    StreamWriter(const StreamWriter &) = delete;
    StreamWriter &operator=(const StreamWriter &) = delete;
 
-   State state() const { return current.load(); }
-   // Waits at most wait for the connection attempt to end.
-   State waitConnected(std::chrono::milliseconds wait);
-   // Queues a copy of frame; false, queuing nothing, when maxQueued frames wait.
-   bool push(std::span<const float> frame);
+   State state() const override { return current.load(); }
+   State waitConnected(std::chrono::milliseconds wait) override;
+   // False, queuing nothing, when maxQueued frames wait.
+   bool push(std::span<const float> frame) override;
 
    const std::string host;
    const int port;
