@@ -76,7 +76,7 @@ class UINode {
    UINode(UINetwork *net, std::string name, std::string type, double x, double y);
 
    std::vector<UITerminal *> &terminals(bool input) { return input ? inputs : outputs; }
-   UITerminal *appendTerminal(const ItemInfo &spec, bool input, bool added);
+   UITerminal *appendTerminal(const ItemInfo &declared, bool input, bool added);
    // Brings the terminals and parameters in line with the type's interface.
    void refreshInterface(const NodeInterface &offered);
    void retype(const std::string &newType);

@@ -39,7 +39,7 @@ class UITerminal {
    friend class UINetwork;
    friend class UINetTerminal;
 
-   UITerminal(UINode *node, const ItemInfo &description, bool input, bool added);
+   UITerminal(UINode *node, const ItemInfo &declared, bool input, bool added);
 
    UINode *node;
    std::string name;

@@ -33,8 +33,8 @@ UINode::UINode(UINetwork *net, std::string name, std::string type, double x, dou
     : net(net), name(std::move(name)), type(std::move(type)), xPos(x), yPos(y),
       parameters(new UINodeParameters(this)) {
    const NodeInterface offered = UIDocument::interfaceOf(net->doc, this->type);
-   for (const ItemInfo &spec : offered.inputs) appendTerminal(spec, true, false);
-   for (const ItemInfo &spec : offered.outputs) appendTerminal(spec, false, false);
+   for (const ItemInfo &declared : offered.inputs) appendTerminal(declared, true, false);
+   for (const ItemInfo &declared : offered.outputs) appendTerminal(declared, false, false);
    parameters->rebuild(offered.params, startingValues(offered.params));
 }
 
@@ -80,8 +80,8 @@ void UINode::retype(const std::string &newType) {
    notify([this](UINodeObserverIF *o) { o->notifyTypeChanged(this, type); });
 }
 
-UITerminal *UINode::appendTerminal(const ItemInfo &spec, bool input, bool added) {
-   auto *terminal = new UITerminal(this, spec, input, added);
+UITerminal *UINode::appendTerminal(const ItemInfo &declared, bool input, bool added) {
+   auto *terminal = new UITerminal(this, declared, input, added);
    terminals(input).push_back(terminal);
    return terminal;
 }
@@ -108,9 +108,9 @@ void UINode::refreshInterface(const NodeInterface &offered) {
       const std::vector<ItemInfo> &wanted = input ? offered.inputs : offered.outputs;
       for (UITerminal *t : std::vector<UITerminal *>(terminals(input)))
          if (!t->added && !offers(wanted, t->name)) delete t;
-      for (const ItemInfo &spec : wanted)
-         if (!findTerminal(terminals(input), spec.name)) {
-            UITerminal *terminal = appendTerminal(spec, input, false);
+      for (const ItemInfo &declared : wanted)
+         if (!findTerminal(terminals(input), declared.name)) {
+            UITerminal *terminal = appendTerminal(declared, input, false);
             notify([&](UINodeObserverIF *o) { o->notifyTerminalAdded(this, terminal); });
             if (net) net->contentChanged();
          }
@@ -125,8 +125,13 @@ void UINode::refreshInterface(const NodeInterface &offered) {
 
 // ---- terminals
 
-UITerminal::UITerminal(UINode *node, const ItemInfo &spec, bool input, bool added)
-    : node(node), name(spec.name), type(spec.type), description(spec.description), input(input), added(added) {}
+UITerminal::UITerminal(UINode *node, const ItemInfo &declared, bool input, bool added)
+    : node(node),
+      name(declared.name),
+      type(declared.type),
+      description(declared.description),
+      input(input),
+      added(added) {}
 
 UITerminal::~UITerminal() {
    if (!node) return;
