@@ -78,8 +78,8 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
  private:
    void setupUi();
    void appendColoured(const QByteArray &bytes, const QColor &colour);
+   // A new paragraph; the oldest lines go beyond outputLineLimit.
    void appendLine(const QString &text);
-   void appendBounded(const QString &text);
    void setProcessTitle();
    void remoteConnected();
    void remoteReadyRead();

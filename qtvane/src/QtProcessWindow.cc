@@ -198,9 +198,7 @@ void QtProcessWindow::notifyNetworkAdded(const UIDocument *, const UINetwork *ne
    addNetwork(const_cast<UINetwork *>(net));
 }
 
-void QtProcessWindow::appendLine(const QString &text) { appendBounded(text); }
-
-void QtProcessWindow::appendBounded(const QString &text) {
+void QtProcessWindow::appendLine(const QString &text) {
    QTextDocument *view = output->document();
    const bool counted = droppedLines > 0;
    // A chunk longer than the view keeps only its end.
@@ -236,7 +234,7 @@ void QtProcessWindow::appendColoured(const QByteArray &bytes, const QColor &colo
    const int zero = bytes.indexOf('\0');
    const QColor before = output->textColor();
    output->setTextColor(colour);
-   appendBounded(QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero)));
+   appendLine(QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero)));
    output->setTextColor(before);
 }
 

@@ -19,6 +19,17 @@ inline std::string twoConstants(const std::string &first = "<int 1 >", const std
 )";
 }
 
+// MAIN with a node but no output: nothing pulls it.
+inline std::string withoutOutputs() {
+   return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name="c" type="TestCount" />
+  </Network>
+</Document>
+)";
+}
+
 // MAIN loops over frames 0 .. limit-1 of the test toolbox's counter, pacing
 // each frame, and prints the last. Link 1 carries every count. With trace,
 // every count is also printed as it passes.

@@ -209,13 +209,7 @@ TEST(RunnerTest, ADocumentThatDoesNotStopEndsTheRunnerAfterAGrace) {
 // Nothing pulls a main network without outputs: it still succeeds, but the
 // runner says why nothing happened.
 TEST(RunnerTest, AMainNetworkWithoutOutputsSaysSo) {
-   DocumentFile doc(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Document version="1">
-  <Network name="MAIN" type="plain">
-    <Node name="c" type="TestCount" />
-  </Network>
-</Document>
-)");
+   DocumentFile doc(withoutOutputs());
    Runner runner({doc.path()});
    ASSERT_TRUE(runner.finish());
    EXPECT_EQ(runner.process.exitCode(), 0);

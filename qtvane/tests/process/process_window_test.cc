@@ -253,13 +253,7 @@ TEST_F(ProcessWindowTest, TheOutputViewKeepsTheLastLines) {
 
 // A main network without outputs computes nothing; the child says so.
 TEST_F(ProcessWindowTest, ADocumentWithoutOutputsSaysItComputesNothing) {
-   auto doc = loadDocument(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Document version="1">
-  <Network name="MAIN" type="plain">
-    <Node name="c" type="TestCount" />
-  </Network>
-</Document>
-)");
+   auto doc = loadDocument(withoutOutputs().c_str());
    auto *window = new QtProcessWindow(main, doc.get());
    ASSERT_TRUE(waitForOutput(window, "Finished with exit code : ")) << output(window).toStdString();
    EXPECT_TRUE(output(window).contains("The main network has no output, so nothing is computed\n"))
