@@ -4,7 +4,14 @@
 #include <climits>
 #include <set>
 
+#include "UserException.h"
+
 namespace NV {
+
+std::atomic<bool> &userStopRequest() {
+   static std::atomic<bool> requested{false};
+   return requested;
+}
 
 namespace {
 
@@ -262,7 +269,9 @@ void Iterator::iterate(int count) {
    innerUsed = true;
    outerCount = count;
    lastValues.assign(outputTerminals.size(), nilObject);
-   for (int i = 0; dereference_cast<bool>(condition.node->getOutput(condition.outputID, i)); i++) {
+   for (int i = 0;; i++) {
+      if (userStopRequest()) throw new UserException;
+      if (!dereference_cast<bool>(condition.node->getOutput(condition.outputID, i))) break;
       for (std::size_t k = 0; k < outputTerminals.size(); k++)
          lastValues[k] = outputTerminals[k].node->getOutput(outputTerminals[k].outputID, i);
       if (i == INT_MAX) throw_error(true, "the condition stayed true for every frame number", __FILE__, __LINE__);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Network.h"
+#include "UserException.h"
 #include "nvtest.h"
 #include "testnodes.h"
 
@@ -182,6 +183,43 @@ TEST(IteratorTest, LoopsUntilTheConditionAndKeepsTheLastValues) {
    // Each outer frame restarted the inner count: 0, 0 1, 0 1 2 3, 0 1 2 3 4.
    EXPECT_EQ(count->computed, (std::vector<int>{0, 0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4}));
    EXPECT_EQ(outer->computed, (std::vector<int>{0, 1, 3, 4}));
+}
+
+// A stop asked while frame 2 is computed ends the loop before frame 3, and
+// the network can still be cleaned up.
+TEST(IteratorTest, AUserStopEndsTheLoopBetweenFrames) {
+   struct StopAtTwo : Counter {
+      using Counter::Counter;
+      void calculate(int id, int count, Buffer &out) override {
+         Counter::calculate(id, count, out);
+         if (count == 2) userStopRequest() = true;
+      }
+   };
+   auto *loop = new Iterator("loop", ParameterSet());
+   auto *count = add<StopAtTwo>(*loop, "count");
+   add<LessThan>(*loop, "less");
+   loop->connect("count", "OUTPUT", "less", "VALUE");
+   loop->declareInput("LIMIT", "less", "LIMIT");
+   loop->declareCondition("less", "OUTPUT");
+   loop->declareOutput("LAST", "count", "OUTPUT");
+   Network net("MAIN", ParameterSet());
+   add<Counter>(net, "frames");
+   net.addNode(loop);
+   net.connect("frames", "OUTPUT", "loop", "LIMIT");
+   net.declareOutput("OUT", "loop", "LAST");
+   start(net);
+
+   bool stopped = false;
+   try {
+      net.getOutput(0, 100);
+   } catch (UserException *e) {
+      stopped = true;
+      delete e;
+   }
+   userStopRequest() = false;
+   EXPECT_TRUE(stopped);
+   EXPECT_EQ(count->computed, (std::vector<int>{0, 1, 2}));
+   net.cleanupNotify();
 }
 
 TEST(IteratorTest, NeedsACondition) {

@@ -30,6 +30,8 @@ class QtConnectDialog : public QDialog {
 
    QString getHost() const { return host; }
    int getPort() const { return port; }
+   // The announced name of the chosen document; empty when typed.
+   QString getName() const { return chosenName; }
 
    QTabWidget *tabWidget() const { return tabs; }
    QTreeView *listView() const { return view; }
@@ -75,6 +77,7 @@ class QtConnectDialog : public QDialog {
    QLineEdit *portEdit = nullptr;
    QString host = "localhost";
    int port = 0;
+   QString chosenName;
    QElapsedTimer clock;
 };
 

@@ -30,8 +30,9 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
  public:
    // Runs a copy of document in a child runner; none: an empty window.
    QtProcessWindow(QtNorvane *mainWindow, UIDocument *document);
-   // Attaches to the document served at host and port.
-   QtProcessWindow(QtNorvane *mainWindow, QString host, int port);
+   // Attaches to the document served at host and port; name is the one it
+   // was announced under, if known.
+   QtProcessWindow(QtNorvane *mainWindow, QString host, int port, QString name = {});
    ~QtProcessWindow() override;
 
    QString getProcessHost() const { return host; }
@@ -51,6 +52,10 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
    // The runner to start instead of the one found beside this program or
    // on the PATH; empty: that one.
    static void setRunnerProgram(const QString &program);
+
+   // The output view keeps this many lines of the child's output, below one
+   // line that counts those dropped before them.
+   static constexpr int outputLineLimit = 10000;
 
  public slots:
    void notifyNetworkAdded(const UIDocument *doc, const UINetwork *net) override;
@@ -73,6 +78,7 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
  private:
    void setupUi();
    void appendColoured(const QByteArray &bytes, const QColor &colour);
+   // A new paragraph; the oldest lines go beyond outputLineLimit.
    void appendLine(const QString &text);
    void setProcessTitle();
    void remoteConnected();
@@ -88,6 +94,12 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
    UIDocument *document = nullptr;
    QString host;
    int port;
+   // The document's file name for the title, and the folder the child runs in
+   // (empty for a document never saved: the editor's own).
+   QString documentName;
+   QString documentFolder;
+   bool stopAsked = false;
+   qint64 droppedLines = 0;
 
    // The child's standard error up to its last line end, for its port line.
    QByteArray stderrLine;

@@ -25,6 +25,8 @@ class QtRunContext : public QObject {
 
    // Runs on the document's thread; true when every step succeeded.
    bool run();
+   // Whether the last run ended on a user stop.
+   bool stoppedByUser() const { return userStopped; }
 
    UIDocument *getDocument() { return document; }
 
@@ -35,6 +37,7 @@ class QtRunContext : public QObject {
    // Only this document's links: a client of this document sees no other's.
    ProbeDictionary probes;
    QtProbeManager *probeManager;
+   bool userStopped = false;
 };
 
 }  // namespace NV

@@ -172,6 +172,7 @@ bool QtConnectDialog::validateForm() {
       const int row = selected.first().row();
       host = model->item(row, HostColumn)->text();
       port = model->item(row, PortColumn)->text().toInt();
+      chosenName = model->item(row, NameColumn)->text();
       return true;
    }
    const QString typedHost = hostEdit->text();
@@ -183,6 +184,7 @@ bool QtConnectDialog::validateForm() {
    }
    host = typedHost;
    port = typedPort;
+   chosenName.clear();
    return true;
 }
 

@@ -201,7 +201,7 @@ bool QtNorvane::saveAsDocumentClicked() { return saveDocument(activeDocument(), 
 
 void QtNorvane::connectDocumentClicked() {
    if (!connectDialog || connectDialog->exec() != QDialog::Accepted) return;
-   (new QtProcessWindow(this, connectDialog->getHost(), connectDialog->getPort()))->show();
+   (new QtProcessWindow(this, connectDialog->getHost(), connectDialog->getPort(), connectDialog->getName()))->show();
 }
 
 void QtNorvane::newProcess(UIDocument *document) { (new QtProcessWindow(this, document))->show(); }

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,11 +15,17 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include "BaseException.h"
 #include "EditorMessages.h"
@@ -84,6 +91,8 @@ void QtProcessWindow::setupUi() {
    output = new QTextBrowser(contents);
    output->setObjectName("textBrowser");
    output->setReadOnly(false);
+   // The view is a log: an undo history would keep every dropped line.
+   output->setUndoRedoEnabled(false);
    outputGrid->addWidget(output, 1, 0);
    outputDock->setWidget(contents);
    addDockWidget(Qt::BottomDockWidgetArea, outputDock);
@@ -98,6 +107,10 @@ QtProcessWindow::QtProcessWindow(QtNorvane *mainWindow, UIDocument *userDocument
     : QMainWindow(mainWindow), mainWindow(mainWindow), host("localhost"), port(0) {
    setupUi();
    if (!userDocument) return;
+   const QFileInfo file(QString::fromStdString(userDocument->getPath()));
+   documentName = file.fileName();
+   // Relative file names in the document are meant from its own folder.
+   if (file.isFile()) documentFolder = file.absolutePath();
 
    const int wanted = userDocument->getConnectionPort();
    bool chosen = false;
@@ -127,7 +140,7 @@ QtProcessWindow::QtProcessWindow(QtNorvane *mainWindow, UIDocument *userDocument
 }
 
 void QtProcessWindow::setProcessTitle() {
-   setWindowTitle(tr("Process \"%1\" - port %2").arg(QString::fromStdString(document->getName())).arg(port));
+   setWindowTitle(tr("Process \"%1\" - port %2").arg(documentName).arg(port));
 }
 
 QtProcessWindow::~QtProcessWindow() {
@@ -158,6 +171,14 @@ void QtProcessWindow::start(char *data, int length) {
    connect(process, &QProcess::stateChanged, this, &QtProcessWindow::stateChanged);
    const QString program =
        runnerOverride.isEmpty() ? runnerProgram(QCoreApplication::applicationDirPath()) : runnerOverride;
+   if (!documentFolder.isEmpty()) process->setWorkingDirectory(documentFolder);
+   // The child must not outlive the editor, however the editor ends: it is
+   // told as by a stop request, also when the editor went before this ran.
+   const pid_t editor = ::getpid();
+   process->setChildProcessModifier([editor] {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != editor) ::raise(SIGTERM);
+   });
    process->start(program, {"/dev/stdin"}, QIODevice::ReadWrite);
    process->write(data, length);
    process->closeWriteChannel();
@@ -177,13 +198,43 @@ void QtProcessWindow::notifyNetworkAdded(const UIDocument *, const UINetwork *ne
    addNetwork(const_cast<UINetwork *>(net));
 }
 
-void QtProcessWindow::appendLine(const QString &text) { output->append(text); }
+void QtProcessWindow::appendLine(const QString &text) {
+   QTextDocument *view = output->document();
+   const bool counted = droppedLines > 0;
+   // A chunk longer than the view keeps only its end.
+   QString chunk = text;
+   const qsizetype breaks = chunk.count('\n');
+   if (breaks >= outputLineLimit) {
+      qsizetype at = -1;
+      for (qsizetype n = breaks - outputLineLimit + 1; n > 0; --n) at = chunk.indexOf('\n', at + 1);
+      droppedLines += breaks - outputLineLimit + 1;
+      chunk.remove(0, at + 1);
+   }
+   output->append(chunk);
+   const int first = counted ? 1 : 0;
+   const int excess = view->blockCount() - first - outputLineLimit;
+   if (excess > 0) {
+      QTextCursor cursor(view->findBlockByNumber(first));
+      cursor.setPosition(view->findBlockByNumber(first + excess).position(), QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+      droppedLines += excess;
+   }
+   if (droppedLines == 0) return;
+   QTextCursor cursor(view->begin());
+   if (counted) {
+      cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+   } else {
+      cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      cursor.movePosition(QTextCursor::Start);
+   }
+   cursor.insertText(tr("%1 earlier lines were dropped").arg(droppedLines), QTextCharFormat());
+}
 
 void QtProcessWindow::appendColoured(const QByteArray &bytes, const QColor &colour) {
    const int zero = bytes.indexOf('\0');
    const QColor before = output->textColor();
    output->setTextColor(colour);
-   output->append(QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero)));
+   appendLine(QString::fromLatin1(zero < 0 ? bytes : bytes.left(zero)));
    output->setTextColor(before);
 }
 
@@ -211,13 +262,17 @@ void QtProcessWindow::readyReadStandardError() {
 }
 
 void QtProcessWindow::finished(int exitCode, QProcess::ExitStatus) {
-   appendLine(tr("<b>Finished wih exit code : %1</b>").arg(exitCode));
+   if (stopAsked) appendLine(tr("<b>Process stopped</b>"));
+   appendLine(tr("<b>Finished with exit code : %1</b>").arg(exitCode));
 }
 
 void QtProcessWindow::error(QProcess::ProcessError error) {
    switch (error) {
       case QProcess::FailedToStart: appendLine(tr("<b>Process error : FailedToStart</b>")); break;
-      case QProcess::Crashed: appendLine(tr("<b>Process error : Crashed</b>")); break;
+      case QProcess::Crashed:
+         // A child that a stop ended is reported as stopped when it finishes.
+         if (!stopAsked) appendLine(tr("<b>Process error : Crashed</b>"));
+         break;
       case QProcess::Timedout: appendLine(tr("<b>Process error : Timedout</b>")); break;
       case QProcess::ReadError: appendLine(tr("<b>Process error : ReadError</b>")); break;
       case QProcess::WriteError: appendLine(tr("<b>Process error : Write Error</b>")); break;
@@ -236,7 +291,9 @@ void QtProcessWindow::probesButtonClicked() {
 void QtProcessWindow::stopButtonClicked() {
    // The probes withdraw first, so the child still hears their lines.
    for (QtProbe *probe : findChildren<QtProbe *>()) probe->stop();
-   if (process) process->terminate();
+   if (!process) return;
+   stopAsked = true;
+   process->terminate();
 }
 
 void QtProcessWindow::linkProbed(int linkId, const QString &probeType) {
@@ -267,8 +324,12 @@ void QtProcessWindow::closeEvent(QCloseEvent *event) {
 
 // Remote attach. Each step waits asynchronously; the window stays usable.
 
-QtProcessWindow::QtProcessWindow(QtNorvane *mainWindow, QString remoteHost, int remotePort)
-    : QMainWindow(mainWindow), mainWindow(mainWindow), host(std::move(remoteHost)), port(remotePort) {
+QtProcessWindow::QtProcessWindow(QtNorvane *mainWindow, QString remoteHost, int remotePort, QString name)
+    : QMainWindow(mainWindow),
+      mainWindow(mainWindow),
+      host(std::move(remoteHost)),
+      port(remotePort),
+      documentName(std::move(name)) {
    setupUi();
    remote = new QTcpSocket(this);
    remoteTimer = new QTimer(this);
@@ -338,7 +399,7 @@ void QtProcessWindow::remoteLoad() {
       return;
    }
    document->setEditable(false);
-   const QString name = QString::fromStdString(document->getName());
+   const QString name = documentName.isEmpty() ? QString::fromStdString(document->getName()) : documentName;
    appendLine(tr("Document '%1' downloaded (size = %2).").arg(name).arg(text.size()));
    setWindowTitle(tr("Remote \"%1\" - host \"%2\" - port %3").arg(name, host).arg(port));
 }

@@ -34,6 +34,8 @@ bool QtRunContext::run() {
       if (network->getInputNode())
          throw new GeneralException("QtRunContext::run() - main network has input node",
                                     "qtvane/src/QtRunContext", 78);
+      // Nothing pulls such a network, which puzzles whoever runs it.
+      if (!network->hasOutput(0)) std::cerr << "The main network has no output, so nothing is computed" << std::endl;
       for (int id = 0; network->hasOutput(id); id++) {
          ParameterSet request;
          network->request(id, request);
@@ -53,6 +55,7 @@ bool QtRunContext::run() {
    } catch (UserException *e) {
       std::cerr << "User stop caught" << std::endl;
       delete e;
+      userStopped = true;
    } catch (...) {
       std::cerr << "Unknown exception caught " << std::endl;
    }

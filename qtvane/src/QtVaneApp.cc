@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <QTimer>
 #include <climits>
 #include <iostream>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 #include "IExtensions.h"
 #include "QtDLManager.h"
 #include "QtVaneProcessingThread.h"
+#include "StopSignals.h"
 #include "ThreadSignalHandler.h"
 #include "UIDocument.h"
 #include "UINodeRepository.h"
+#include "UserException.h"
 
 extern char **environ;
 
@@ -78,6 +81,7 @@ QtVaneApp::QtVaneApp(int &argc, char **argv) : QCoreApplication(argc, argv) {
       failed = true;
       return;
    }
+   connect(new StopSignals(this), &StopSignals::stopRequested, this, &QtVaneApp::stopDocuments);
    for (UIDocument *document : documents) {
       ParameterSet parameters;
       QtVaneProcessingThread *thread = new QtVaneProcessingThread(this, document, parameters);
@@ -116,6 +120,19 @@ void QtVaneApp::loadToolboxes() {
    }
    UINodeRepository::Scan();
    IExtensions::detect();
+}
+
+void QtVaneApp::stopDocuments() {
+   if (stopping) return;
+   stopping = true;
+   std::cerr << "Stop requested: every document ends at its next frame" << std::endl;
+   userStopRequest() = true;
+   // A node blocked in a read sees no frame boundary.
+   QTimer::singleShot(stopGraceMs, this, [] {
+      std::cerr << "A document did not stop within " << stopGraceMs / 1000 << " s; ending without its cleanup"
+                << std::endl;
+      ::_exit(1);
+   });
 }
 
 bool QtVaneApp::removeThreadHandler(ThreadSignalHandler *handler) {

@@ -14,7 +14,8 @@ QtVaneProcessingThread::~QtVaneProcessingThread() { delete context; }
 void QtVaneProcessingThread::run() {
    std::cerr << "QtVaneProcessingThread::run()" << std::endl;
    msleep(100);
-   if (context) result = context->run();
+   // A stop asked by the user is a normal end.
+   if (context) result = context->run() || context->stoppedByUser();
 }
 
 }  // namespace NV

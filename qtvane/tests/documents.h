@@ -19,9 +19,22 @@ inline std::string twoConstants(const std::string &first = "<int 1 >", const std
 )";
 }
 
+// MAIN with a node but no output: nothing pulls it.
+inline std::string withoutOutputs() {
+   return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name="c" type="TestCount" />
+  </Network>
+</Document>
+)";
+}
+
 // MAIN loops over frames 0 .. limit-1 of the test toolbox's counter, pacing
-// each frame, and prints the last. Link 1 carries every count.
-inline std::string countingLoop(int limit, int micros, int port = 0) {
+// each frame, and prints the last. Link 1 carries every count. With trace,
+// every count is also printed as it passes.
+inline std::string countingLoop(int limit, int micros, int port = 0, bool trace = false) {
+   const std::string last = trace ? "trace" : "pace";
    return R"(<?xml version="1.0" encoding="UTF-8"?>
 <Document version="1" connectionPort=")" + std::to_string(port) + R"(">
   <Network name="MAIN" type="plain">
@@ -33,8 +46,13 @@ inline std::string countingLoop(int limit, int micros, int port = 0) {
     <Node name="pace" type="TestPace"><Parameter name="MICROS" type="int" value=")" + std::to_string(micros) + R"(" /></Node>
     <Node name="below" type="TestBelow"><Parameter name="LIMIT" type="int" value=")" + std::to_string(limit) + R"(" /></Node>
     <Link id="1" from="count" output="OUTPUT" to="pace" input="INPUT" />
-    <Link id="2" from="count" output="OUTPUT" to="below" input="INPUT" />
-    <NetTerminal kind="output" node="pace" terminal="OUTPUT" name="LAST" />
+    <Link id="2" from="count" output="OUTPUT" to="below" input="INPUT" />)" +
+          (trace ? R"(
+    <Node name="trace" type="TestTrace" />
+    <Link id="3" from="pace" output="OUTPUT" to="trace" input="INPUT" />)"
+                 : "") +
+          R"(
+    <NetTerminal kind="output" node=")" + last + R"(" terminal="OUTPUT" name="LAST" />
     <NetTerminal kind="condition" node="below" terminal="OUTPUT" name="GO" />
   </Network>
 </Document>

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+#include <algorithm>
 #include <string>
 
 namespace NV::test {
@@ -41,12 +42,13 @@ class Runner {
  public:
    QProcess process;
 
-   explicit Runner(const QStringList &arguments, const QProcessEnvironment &extra = {}) {
+   explicit Runner(const QStringList &arguments, const QProcessEnvironment &extra = {}, const QString &folder = {}) {
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
       env.insert("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");
       env.insert("NORVANE_PATH", TEST_TOOLBOX_DIR);
       for (const QString &key : extra.keys()) env.insert(key, extra.value(key));
       process.setProcessEnvironment(env);
+      if (!folder.isEmpty()) process.setWorkingDirectory(folder);
       process.start(QTVANE_PATH, arguments);
       EXPECT_TRUE(process.waitForStarted());
    }
@@ -64,6 +66,17 @@ class Runner {
    }
    std::string out() { return stdoutText += process.readAllStandardOutput().toStdString(); }
    std::string err() { return stderrText += process.readAllStandardError().toStdString(); }
+   // Waits until standard output holds at least n lines; false on time-out.
+   bool waitForLines(qsizetype n, int ms = 20000) {
+      QElapsedTimer clock;
+      clock.start();
+      auto lines = [this] {
+         out();
+         return std::count(stdoutText.begin(), stdoutText.end(), '\n');
+      };
+      while (lines() < n && clock.elapsed() < ms) process.waitForReadyRead(100);
+      return lines() >= n;
+   }
 
    // The probe server's port, from its start line on standard error.
    int serverPort(int index = 0, int ms = 10000) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <csignal>
 #include <tuple>
 #include <utility>
 
@@ -161,4 +162,94 @@ TEST(RunnerTest, FindsTheToolboxesOfItsOwnInstallation) {
    std::tie(out, err) = run();
    EXPECT_EQ(out, "<int 4 >\n") << err;
    EXPECT_EQ(err.find("No toolbox"), std::string::npos) << err;
+}
+
+// The lines of a traced counting loop: "<int 0 >" up to the last, none missing
+// or cut; the number of lines, or -1 when they are not that.
+static int countedLines(const std::string &out) {
+   int n = 0;
+   std::size_t at = 0;
+   for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1, ++n)
+      if (out.compare(at, end - at, "<int " + std::to_string(n) + " >") != 0) return -1;
+   return at == out.size() ? n : -1;
+}
+
+// SIGTERM and SIGINT stop a looping document between frames; it ends as a
+// finished run does and the runner with status 0.
+TEST(RunnerTest, StopSignalsEndTheRunBetweenFrames) {
+   for (int signal : {SIGTERM, SIGINT}) {
+      DocumentFile doc(countingLoop(1000000, 1000, 0, true));
+      Runner runner({doc.path()});
+      ASSERT_TRUE(runner.waitForLines(20)) << runner.err();
+      ::kill(static_cast<pid_t>(runner.process.processId()), signal);
+      ASSERT_TRUE(runner.finish()) << signal;
+      EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit) << signal;
+      EXPECT_EQ(runner.process.exitCode(), 0) << signal << runner.err();
+      EXPECT_NE(runner.err().find("Stop requested: every document ends at its next frame\n"), std::string::npos);
+      EXPECT_NE(runner.err().find("User stop caught\n"), std::string::npos) << runner.err();
+      EXPECT_GE(countedLines(runner.out()), 20) << runner.out();
+   }
+}
+
+// A node that never returns to its network cannot be stopped between frames:
+// the runner then ends on its own, saying so, with a failure status.
+TEST(RunnerTest, ADocumentThatDoesNotStopEndsTheRunnerAfterAGrace) {
+   DocumentFile doc(countingLoop(1000000, 100000000, 0, true));
+   Runner runner({doc.path()});
+   ASSERT_TRUE(runner.waitForLines(1)) << runner.err();
+   runner.process.terminate();
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit);
+   EXPECT_EQ(runner.process.exitCode(), 1);
+   EXPECT_NE(runner.err().find("A document did not stop within 3 s; ending without its cleanup\n"), std::string::npos)
+       << runner.err();
+   EXPECT_EQ(runner.out(), "<int 0 >\n");
+}
+
+// Nothing pulls a main network without outputs: it still succeeds, but the
+// runner says why nothing happened.
+TEST(RunnerTest, AMainNetworkWithoutOutputsSaysSo) {
+   DocumentFile doc(withoutOutputs());
+   Runner runner({doc.path()});
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.process.exitCode(), 0);
+   EXPECT_EQ(runner.out(), "");
+   const std::string line = "The main network has no output, so nothing is computed\n";
+   const std::string err = runner.err();
+   ASSERT_NE(err.find(line), std::string::npos) << err;
+   EXPECT_EQ(err.find(line), err.rfind(line));
+}
+
+// The bundled separation example stopped by SIGTERM while it follows both
+// talkers still writes their recordings, as its end would, with status 0.
+TEST(RunnerTest, AStoppedSeparationWritesItsRecordings) {
+   QFile bundled(EXAMPLES_DIR "/separate.n");
+   ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+   QByteArray text = bundled.readAll();
+   // Paced at 50 ms a frame, so that the stop comes well before the end.
+   const QByteArray direct = R"(<Link id="3" from="audio" output="AUDIO" to="gains" input="INPUT" />)";
+   ASSERT_TRUE(text.contains(direct));
+   text.replace(direct, R"(<Node name="pace" type="TestPace"><Parameter name="MICROS" type="int" value="50000" /></Node>
+    <Link id="3" from="audio" output="AUDIO" to="pace" input="INPUT" />
+    <Link id="90" from="pace" output="OUTPUT" to="gains" input="INPUT" />)");
+   DocumentFile doc(text.toStdString(), "separate.n");
+   ASSERT_TRUE(QFile::link(EXAMPLES_DIR "/talkers8.raw", doc.folder() + "/talkers8.raw"));
+
+   Runner runner({"separate.n"}, {}, doc.folder());
+   // Frame 127 of talker 1, followed since frame 91: both talkers have been
+   // followed for more than the 30 frames a recording needs, and both still are.
+   QElapsedTimer clock;
+   clock.start();
+   while (runner.out().find("\n127 1 ") == std::string::npos && clock.elapsed() < 60000)
+      runner.process.waitForReadyRead(100);
+   ASSERT_NE(runner.out().find("\n127 1 "), std::string::npos) << runner.err();
+   EXPECT_TRUE(QDir(doc.folder()).entryList({"separated_*.wav"}).isEmpty());
+   runner.process.terminate();
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit);
+   EXPECT_EQ(runner.process.exitCode(), 0) << runner.err();
+   EXPECT_EQ(runner.out().find("\n147 "), std::string::npos) << "the run was not stopped";
+   const QFileInfoList written = QDir(doc.folder()).entryInfoList({"separated_*.wav"});
+   EXPECT_EQ(written.size(), 2) << runner.err();
+   for (const QFileInfo &wav : written) EXPECT_GT(wav.size(), 44) << wav.fileName().toStdString();
 }

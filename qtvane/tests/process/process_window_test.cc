@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTreeView>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <csignal>
@@ -10,6 +14,7 @@
 #include "../documents.h"
 #include "../editor/editor_fixture.h"
 #include "../harness.h"
+#include "QtConnectDialog.h"
 #include "QtDocument.h"
 #include "QtNetwork.h"
 #include "QtNorvane.h"
@@ -61,10 +66,13 @@ class ProcessWindowTest : public ::testing::Test {
       return console;
    }
    static QString text(QtProbe *probe) { return probe->findChild<QTextBrowser *>()->toPlainText(); }
-   // Stops the child and waits for its end.
+   // Stops the child and waits for its end, which a stop makes a clean one.
    static void stop(QtProcessWindow *window) {
       press(window, "Stop");
-      EXPECT_TRUE(waitForOutput(window, "Finished wih exit code : "));
+      EXPECT_TRUE(waitForOutput(window, "Finished with exit code : ")) << output(window).toStdString();
+      EXPECT_TRUE(output(window).contains("Process stopped\nFinished with exit code : 0"))
+          << output(window).toStdString();
+      EXPECT_FALSE(output(window).contains("Crashed"));
    }
 
    QtNorvane *main = nullptr;
@@ -82,9 +90,7 @@ TEST_F(ProcessWindowTest, RunShowsTheChildProbesItsLinksAndStopsIt) {
    EXPECT_TRUE(output(window).startsWith("Process started"));
    const int port = window->getProcessPort();
    EXPECT_TRUE(output(window).contains(QString("NorvaneTCPServer starting on port : %1\n").arg(port)));
-   EXPECT_EQ(window->windowTitle(), QString("Process \"%1\" - port %2")
-                                        .arg(QString::fromStdString(window->getDocument()->getName()))
-                                        .arg(port));
+   EXPECT_EQ(window->windowTitle(), QString("Process \"doc.n\" - port %1").arg(port));
    EXPECT_EQ(documentWindow->getDocument()->getConnectionPort(), 0);
 
    ASSERT_EQ(window->networkTabs()->count(), 2);
@@ -119,7 +125,7 @@ TEST_F(ProcessWindowTest, OutputColoursAndTheExitCode) {
    QtProcessWindow window(main, doc.get());
    window.setAttribute(Qt::WA_DeleteOnClose, false);
    const QColor before = window.outputView()->textColor();
-   ASSERT_TRUE(waitForOutput(&window, "Finished wih exit code : 0")) << output(&window).toStdString();
+   ASSERT_TRUE(waitForOutput(&window, "Finished with exit code : 0")) << output(&window).toStdString();
    const QString html = window.outputView()->toHtml();
    EXPECT_TRUE(html.contains("color:#00ff00;\">&lt;int 2 &gt;")) << html.toStdString();
    EXPECT_TRUE(html.contains("color:#ff0000;\">NorvaneTCPServer starting on port")) << html.toStdString();
@@ -192,6 +198,98 @@ TEST_F(ProcessWindowTest, AChildIgnoringTerminateIsKilledWithoutBlocking) {
    EXPECT_GE(clock.elapsed(), 500);
 }
 
+// The README's way: the editor started from the sources' root opens
+// examples/mfcc.n and RUNs it; the runner finds the document's audio beside it.
+TEST_F(ProcessWindowTest, RunStartsTheRunnerInTheDocumentsFolder) {
+   struct InFolder {
+      const QString before = QDir::currentPath();
+      InFolder() { EXPECT_TRUE(QDir::setCurrent(NORVANE_SOURCE_DIR)); }
+      ~InFolder() { QDir::setCurrent(before); }
+   } root;
+   QtDocument *documentWindow = main->loadDocument("examples/mfcc.n");
+   press(documentWindow, "RUN");
+   QtProcessWindow *window = main->findChild<QtProcessWindow *>();
+   ASSERT_NE(window, nullptr);
+   EXPECT_TRUE(window->windowTitle().startsWith("Process \"mfcc.n\" - port ")) << window->windowTitle().toStdString();
+   ASSERT_TRUE(waitForOutput(window, "Finished with exit code : ", 60000)) << output(window).toStdString();
+   EXPECT_TRUE(output(window).endsWith("Finished with exit code : 0")) << output(window).toStdString();
+   EXPECT_GT(output(window).count("<Vector<float>"), 100) << output(window).toStdString();
+}
+
+// A document that traces every frame at full speed: the view keeps its last
+// lines under one that counts the others, the editor's memory stays bounded,
+// and Stop still ends the child.
+TEST_F(ProcessWindowTest, TheOutputViewKeepsTheLastLines) {
+   auto resident = [] {
+      QFile status("/proc/self/status");
+      if (!status.open(QIODevice::ReadOnly)) return qint64(0);
+      for (const QByteArray &line : status.readAll().split('\n'))
+         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+      return qint64(0);
+   };
+   const qint64 start = resident();
+   auto doc = loadDocument(countingLoop(1000000000, 0, 0, true).c_str());
+   auto *window = new QtProcessWindow(main, doc.get());
+   const QRegularExpression header("^(\\d+) earlier lines were dropped$");
+   auto dropped = [&] {
+      const QRegularExpressionMatch match = header.match(window->outputView()->document()->firstBlock().text());
+      return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+   };
+   ASSERT_TRUE(QTest::qWaitFor([&] { return dropped() > 200000; }, 120000)) << dropped();
+   EXPECT_LT(resident() - start, qint64(100) << 20);
+   stop(window);
+   const QTextDocument *view = window->outputView()->document();
+   EXPECT_EQ(view->blockCount(), QtProcessWindow::outputLineLimit + 1);
+   EXPECT_TRUE(header.match(view->firstBlock().text()).hasMatch()) << view->firstBlock().text().toStdString();
+   EXPECT_EQ(view->lastBlock().text(), "Finished with exit code : 0");
+   // What is kept is the end, in order.
+   const QString kept = window->outputView()->toPlainText();
+   const qsizetype lastTrace = kept.lastIndexOf("<int ");
+   const qsizetype firstTrace = kept.indexOf("<int ");
+   EXPECT_LT(kept.mid(firstTrace + 5, 12).split(' ').value(0).toLongLong(),
+             kept.mid(lastTrace + 5, 12).split(' ').value(0).toLongLong());
+   EXPECT_GT(kept.mid(firstTrace + 5, 12).split(' ').value(0).toLongLong(), 100000);
+}
+
+// A main network without outputs computes nothing; the child says so.
+TEST_F(ProcessWindowTest, ADocumentWithoutOutputsSaysItComputesNothing) {
+   auto doc = loadDocument(withoutOutputs().c_str());
+   auto *window = new QtProcessWindow(main, doc.get());
+   ASSERT_TRUE(waitForOutput(window, "Finished with exit code : ")) << output(window).toStdString();
+   EXPECT_TRUE(output(window).contains("The main network has no output, so nothing is computed\n"))
+       << output(window).toStdString();
+   EXPECT_TRUE(output(window).endsWith("Finished with exit code : 0"));
+}
+
+// However the editor ends, the runners it started end with it, cleanly.
+TEST_F(ProcessWindowTest, ARunnerEndsWithTheEditorThatStartedIt) {
+   DocumentFile file(countingLoop(1000000000, 1000));
+   QProcess editor;
+   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+   env.insert("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");
+   env.insert("NORVANE_PATH", TEST_TOOLBOX_DIR);
+   editor.setProcessEnvironment(env);
+   editor.start(EDITOR_HOST_PATH, {file.path()});
+   ASSERT_TRUE(QTest::qWaitFor([&] { return editor.canReadLine() || editor.state() == QProcess::NotRunning; }, 30000));
+   const QByteArray line = editor.readLine().trimmed();
+   ASSERT_TRUE(line.startsWith("runner ")) << line.toStdString();
+   const pid_t runner = static_cast<pid_t>(line.mid(7).toLongLong());
+   ASSERT_GT(runner, 0);
+   // Dead or a zombie nobody reaps: no longer running.
+   auto running = [runner] {
+      QFile stat(QString("/proc/%1/stat").arg(runner));
+      if (!stat.open(QIODevice::ReadOnly)) return false;
+      const QByteArray text = stat.readAll();
+      return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+   };
+   QTest::qWait(500);
+   ASSERT_TRUE(running());
+   ::kill(static_cast<pid_t>(editor.processId()), SIGKILL);
+   ASSERT_TRUE(editor.waitForFinished(10000));
+   EXPECT_TRUE(QTest::qWaitFor([&] { return !running(); }, 10000));
+   if (running()) ::kill(runner, SIGKILL);
+}
+
 // Remote attach to a runner started on its own.
 
 TEST_F(ProcessWindowTest, RemoteAttachDownloadsTheDocumentAndNoticesItsEnd) {
@@ -235,6 +333,31 @@ TEST_F(ProcessWindowTest, RemoteAttachDownloadsTheDocumentAndNoticesItsEnd) {
    QTest::qWait(300);
    EXPECT_EQ(output(window).count(lost), 1);
    EXPECT_EQ(window->networkTabs()->count(), 2);
+}
+
+// Chosen from the connect dialog's list, a remote window is titled with the
+// name its document is announced under.
+TEST_F(ProcessWindowTest, ARemoteWindowChosenFromTheListIsTitledWithTheDocument) {
+   DocumentFile file(countingLoop(1000000, 2000));
+   Runner runner({file.path()});
+   const int port = runner.serverPort();
+   onNext<QtConnectDialog>([&](QtConnectDialog *dialog) {
+      dialog->updateModel("doc.n", "127.0.0.1", QString::number(port));
+      const QAbstractItemModel *rows = dialog->listModel();
+      for (int row = 0; row < rows->rowCount(); ++row)
+         if (rows->index(row, 1).data() == "127.0.0.1" && rows->index(row, 2).data() == QString::number(port))
+            dialog->listView()->setCurrentIndex(rows->index(row, 0));
+      dialog->accept();
+   });
+   QString ignored;
+   closeMessage(&ignored);  // the announcement port may be taken
+   main->connectDocumentClicked();
+   stopPendingAnswers();
+   QtProcessWindow *window = main->findChild<QtProcessWindow *>();
+   ASSERT_NE(window, nullptr);
+   EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowTitle().startsWith("Remote"); }, 10000))
+       << output(window).toStdString();
+   EXPECT_EQ(window->windowTitle(), QString("Remote \"doc.n\" - host \"127.0.0.1\" - port %1").arg(port));
 }
 
 // A server that answers "which" with fixed bytes.

@@ -1,5 +1,7 @@
 // Node types that the runner's tests load as a toolbox through NORVANE_PATH.
 #include <chrono>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "BufferedNode.h"
@@ -63,6 +65,24 @@ class TestFail : public BufferedNode {
    }
 };
 
+// INPUT passed on, and its text written to standard output as one line,
+// flushed, so that a reader can follow the run.
+class TestTrace : public BufferedNode {
+   int input;
+
+ public:
+   TestTrace(std::string name, const ParameterSet &params) : BufferedNode(std::move(name), params) {
+      input = addInput("INPUT");
+      addOutput("OUTPUT");
+   }
+   void calculate(int, int count, Buffer &out) override {
+      out[count] = getInput(input, count);
+      std::ostringstream line;
+      line << out.get(count) << '\n';
+      std::cout << line.str() << std::flush;
+   }
+};
+
 static int dummy_initializer_for_TestCount =
     Node::addFactory("TestCount", new NodeFactory<TestCount>("TestCount")) + Node::addXPM("TestCount", nullptr);
 static int dummy_initializer_for_TestBelow =
@@ -71,5 +91,8 @@ static int dummy_initializer_for_TestPace =
     Node::addFactory("TestPace", new NodeFactory<TestPace>("TestPace")) + Node::addXPM("TestPace", nullptr);
 static int dummy_initializer_for_TestFail =
     Node::addFactory("TestFail", new NodeFactory<TestFail>("TestFail")) + Node::addXPM("TestFail", nullptr);
+
+static int dummy_initializer_for_TestTrace =
+    Node::addFactory("TestTrace", new NodeFactory<TestTrace>("TestTrace")) + Node::addXPM("TestTrace", nullptr);
 
 }  // namespace NV
