@@ -48,6 +48,17 @@ void forget(std::map<Key *, Item *> &table, const Key *key, void (QtNetwork::*re
 
 std::string nameOf(const UINetwork *net) { return net ? net->getName() : std::string(); }
 
+// The scene's itemsBoundingRect, taken by top-level item: each keeps the
+// bounding rectangle of its children, which spares mapping every terminal
+// and label of every node to the scene.
+QRectF itemsExtent(const QGraphicsScene *scene) {
+   QRectF extent;
+   for (const QGraphicsItem *item : scene->items())
+      if (!item->parentItem())
+         extent |= item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect());
+   return extent;
+}
+
 }  // namespace
 
 QtNetwork::QtNetwork(QtDocument *doc, UINetwork *net) : doc(doc), net(net) {
@@ -97,7 +108,7 @@ void QtNetwork::resizeSceneView() {
 // sees, nor a node away from the pointer that drags it.
 void QtNetwork::fitSceneRect() {
    refitPending = false;
-   const QRectF sheet = scene()->itemsBoundingRect();
+   const QRectF sheet = itemsExtent(scene());
    scene()->setSceneRect(sheet);
    if (!isVisible()) {
       setSceneRect(sheet);
