@@ -33,6 +33,9 @@ class QtDocument : public QDialog, public UIDocument::UIDocumentObserverIF {
    void open(const std::string &path);
    // Saves under path; false, with the failure shown, when it fails.
    bool save(const std::string &path);
+   // True once the document was read from its path or written to it: Save
+   // may then write there without asking.
+   bool hasFile() const { return fileBacked; }
    void addNetwork(const QString &name, UINetwork::Type type);
    bool isNetworkExist(const QString &name) const;
    QString getFullPath() const;
@@ -78,6 +81,7 @@ class QtDocument : public QDialog, public UIDocument::UIDocumentObserverIF {
    UIDocument *document;
    std::map<UINetwork *, QtNetwork *> views;
    std::string name;
+   bool fileBacked = false;
    QVBoxLayout *layout;
    QHBoxLayout *buttonRow;
    QTabWidget *tabWidget;

@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QPolygonF>
-#include <QStringList>
-#include <functional>
 
 #include "UIDocument.h"
 
@@ -23,10 +21,6 @@ class QtLink : public QObject, public QGraphicsLineItem {
 
  public:
    enum { Type = QGraphicsItem::UserType + 2 };
-
-   // The probe types able to watch values of an object type, in order.
-   using ProbeTypes = std::function<QStringList(const QString &objectType)>;
-   static void setProbeTypes(ProbeTypes list);
 
    QtLink(QtTerminal *source, QtTerminal *dest, UILink *link = nullptr);
    ~QtLink() override;

@@ -37,8 +37,12 @@ class QtNetwork : public QGraphicsView, public UINetwork::UINetworkObserverIF {
    std::string getName() const;
    bool isReadOnly() const;
 
-   // Fits the scene rectangle to the items.
+   // Fits the scene rectangle to the items once the current change is done.
    void resizeSceneView();
+   // The sheet: the items' bounding rectangle as last fitted, (0, 0, 500,
+   // 500) until a network of more than two items is fitted. The view's own
+   // scene rectangle also holds what it shows.
+   QRectF fittedRect() const;
    // Zooms by factor unless a scene unit would end up narrower than 0.07 or
    // wider than 100 view units.
    void scaleView(double factor);
@@ -98,6 +102,7 @@ class QtNetwork : public QGraphicsView, public UINetwork::UINetworkObserverIF {
 
  private:
    void deleteSelection();
+   void fitSceneRect();
    // Makes a node through the engine; a refusal is shown, not thrown.
    void createNode(const QString &name, const QString &type, QPointF pos);
    // Puts an item into the scene and the table, and refits the scene.
@@ -111,6 +116,7 @@ class QtNetwork : public QGraphicsView, public UINetwork::UINetworkObserverIF {
    std::map<UINode *, QtNode *> nodes;
    std::map<UILink *, QtLink *> links;
    std::map<UINote *, QtNote *> notes;
+   bool refitPending = false;
 
    static QPoint lastCursorPos;
 };

@@ -78,6 +78,8 @@ class QtNode : public QObject, public QGraphicsRectItem, public UINode::UINodeOb
    void contextMenuEvent(QGraphicsSceneContextMenuEvent *event) override;
 
  private:
+   // The item of a terminal, laid out by the caller.
+   QtTerminal *makeTerminal(UITerminal *terminal);
    void setIcon(const QString &path);
    void editProperties();
    void rename();

@@ -35,10 +35,12 @@ class QtNorvane : public QMainWindow {
    QtDocument *activeDocument() const;
    QtDocument *loadDocument(const std::string &path);
    void newProcess(UIDocument *document);
-   // Asks for a path and saves the document window there; false when the
-   // dialog was cancelled. With presetPath the dialog starts at the
-   // document's path with its name selected.
-   bool saveDocument(QtDocument *document, bool presetPath);
+   // Saves the document window to the file it was read from or last saved
+   // to; one without such a file asks for a path, as saveDocumentAs.
+   bool saveDocument(QtDocument *document);
+   // Asks for a path ("n" added to a name without suffix) and saves the
+   // document window there; false when the dialog was cancelled.
+   bool saveDocumentAs(QtDocument *document);
 
    // Where newStdoutOutput and newStderrOutput write; none by default.
    void setOutputViews(QTextEdit *standardOutput, QTextEdit *standardError) {

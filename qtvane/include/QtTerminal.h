@@ -30,6 +30,7 @@ class QtTerminal : public QObject, public QGraphicsRectItem {
    UITerminal *getUITerminal() const { return terminal; }
    QtNode *getQtNode() const { return node; }
    QtNetTerminal *getNetTerminalItem() const { return netTerminal; }
+   // The name and type label; none until first shown.
    QGraphicsTextItem *getInfoText() const { return info; }
    bool isDragging() const { return dragging; }
 
@@ -64,6 +65,7 @@ class QtTerminal : public QObject, public QGraphicsRectItem {
    bool dragging = false;
    UITerminal *terminal;
    QtNetTerminal *netTerminal = nullptr;
+   QString infoText;
    QPointer<QGraphicsTextItem> info;
 };
 

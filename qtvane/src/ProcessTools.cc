@@ -37,7 +37,7 @@ QString connectFormError(const QString &host, const QString &portText, int &port
    const int typed = portText.toInt();
    QString error;
    if (host.isEmpty()) error += QCoreApplication::translate("QtConnectDialog", "-The host is empty.\n");
-   if (typed < 49152 || typed > 65535) error += QCoreApplication::translate("QtConnectDialog", "-The port is invalid.");
+   if (typed < 1 || typed > 65535) error += QCoreApplication::translate("QtConnectDialog", "-The port is invalid.");
    if (error.isEmpty()) port = typed;
    return error;
 }

@@ -78,7 +78,7 @@ void QtConnectDialog::retranslateUi() {
    setWindowTitle(tr("Remote document"));
    hostLabel->setText(tr("Host :"));
    portLabel->setText(tr("Port :"));
-   rangeLabel->setText(tr("(49152 through 65535)"));
+   rangeLabel->setText(tr("(1 through 65535)"));
 }
 
 void QtConnectDialog::setupModel() {

@@ -77,6 +77,7 @@ void QtDocument::open(const std::string &path) {
    try {
       document->setPath(path);
       document->load();
+      fileBacked = true;
       std::cerr << "loading document : " << path << std::endl;
    } catch (BaseException *e) {
       e->print(std::cerr);
@@ -94,6 +95,7 @@ bool QtDocument::save(const std::string &path) {
    try {
       document->setPath(path);
       document->save();
+      fileBacked = true;
    } catch (BaseException *e) {
       saved = false;
       QMessageBox::critical(this, tr("Error"), takeExceptionText(e));
@@ -175,7 +177,7 @@ void QtDocument::onAddNoteDocument() {
    UINetwork *net = document->getNetworkNamed(tabWidget->tabText(tabWidget->currentIndex()).toStdString());
    QtNetwork *view = net ? viewOf(net) : nullptr;
    if (!view) return;
-   const QPointF corner = view->sceneRect().topLeft();
+   const QPointF corner = view->fittedRect().topLeft();
    tryEngine([&] { net->createNote("New Note", "Type description here", corner.x(), corner.y(), true); });
 }
 
@@ -254,7 +256,7 @@ bool QtDocument::maybeSave() {
           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
       if (choice == QMessageBox::Yes)
          // This window is saved, whichever is active; a failed save keeps it open.
-         answer = !mainWindow || (mainWindow->saveDocument(this, true) && !document->isModified());
+         answer = !mainWindow || (mainWindow->saveDocument(this) && !document->isModified());
       else
          answer = choice == QMessageBox::No;
    }

@@ -9,23 +9,17 @@
 
 #include "EditorGeometry.h"
 #include "QtNode.h"
+#include "QtProbeRegistry.h"
 #include "QtTerminal.h"
 
 namespace NV {
 
 namespace {
 
-QtLink::ProbeTypes &probeTypes() {
-   static QtLink::ProbeTypes list = [](const QString &) { return QStringList(); };
-   return list;
-}
-
 // Links attach to the centre of the 10 x 10 terminal square.
 QPointF centreOf(const QtTerminal *terminal) { return terminal->scenePos() + QPointF(5, 5); }
 
 }  // namespace
-
-void QtLink::setProbeTypes(ProbeTypes list) { probeTypes() = std::move(list); }
 
 QtLink::QtLink(QtTerminal *sourceItem, QtTerminal *destItem, UILink *link)
     : fromItem(sourceItem), toItem(destItem), link(link) {
@@ -107,7 +101,7 @@ void QtLink::contextMenuEvent(QGraphicsSceneContextMenuEvent *event) {
    menu.setTitle(tr("Probing"));
    QMenu *probes = menu.addMenu(tr("Probe it!"));
    const QString objectType = QString::fromStdString(link->getFromTerminal()->getType());
-   for (const QString &name : probeTypes()(objectType)) probes->addAction(name);
+   for (const QString &name : QtProbeRegistry::getAllowedProbe(objectType)) probes->addAction(name);
    const int id = link->getId();
    QAction *chosen = menu.exec(QCursor::pos());
    if (chosen) emit signalLinkProbed(id, chosen->text());

@@ -48,6 +48,17 @@ void forget(std::map<Key *, Item *> &table, const Key *key, void (QtNetwork::*re
 
 std::string nameOf(const UINetwork *net) { return net ? net->getName() : std::string(); }
 
+// The scene's itemsBoundingRect, taken by top-level item: each keeps the
+// bounding rectangle of its children, which spares mapping every terminal
+// and label of every node to the scene.
+QRectF itemsExtent(const QGraphicsScene *scene) {
+   QRectF extent;
+   for (const QGraphicsItem *item : scene->items())
+      if (!item->parentItem())
+         extent |= item->sceneBoundingRect() | item->mapRectToScene(item->childrenBoundingRect());
+   return extent;
+}
+
 }  // namespace
 
 QtNetwork::QtNetwork(QtDocument *doc, UINetwork *net) : doc(doc), net(net) {
@@ -66,7 +77,10 @@ QtNetwork::QtNetwork(QtDocument *doc, UINetwork *net) : doc(doc), net(net) {
       std::cerr << "No UINetworkController defined" << std::endl;
    }
    setSceneRect(0, 0, 500, 500);
-   if (scene()->items().size() > 2) resizeSceneView();
+   scene()->setSceneRect(0, 0, 500, 500);
+   // One fit for the whole network, not one per item.
+   if (scene()->items().size() > 2) fitSceneRect();
+   refitPending = false;
    update();
 }
 
@@ -78,7 +92,43 @@ std::string QtNetwork::getName() const { return net ? net->getName() : std::stri
 
 bool QtNetwork::isReadOnly() const { return net && net->getDocument() && !net->getDocument()->isEditable(); }
 
-void QtNetwork::resizeSceneView() { setSceneRect(scene()->itemsBoundingRect()); }
+QRectF QtNetwork::fittedRect() const { return scene()->sceneRect(); }
+
+// Many items change in one user action (a node goes with its links, a
+// selection moves together): they share one fit, once the action is done.
+void QtNetwork::resizeSceneView() {
+   if (refitPending) return;
+   refitPending = true;
+   QMetaObject::invokeMethod(
+       this, [this] { if (refitPending) fitSceneRect(); }, Qt::QueuedConnection);
+}
+
+// The sheet fits the items. The view may scroll over the sheet and over what
+// it shows now, and stays where it is: a refit never moves what the user
+// sees, nor a node away from the pointer that drags it.
+void QtNetwork::fitSceneRect() {
+   refitPending = false;
+   const QRectF sheet = itemsExtent(scene());
+   scene()->setSceneRect(sheet);
+   if (!isVisible()) {
+      setSceneRect(sheet);
+      return;
+   }
+   // The whole area the viewport may take, so that scroll bars coming or
+   // going never leave a sheet smaller than the viewport to be re-aligned.
+   // Meanwhile the view must not replay the pointer of a drag on the scene:
+   // it would move the dragged node by the passing scroll.
+   const bool interactive = isInteractive();
+   setInteractive(false);
+   const QTransform before = viewportTransform();
+   setSceneRect(sheet | before.inverted().mapRect(QRectF(QPointF(), maximumViewportSize())));
+   const QPointF shift = viewportTransform().map(QPointF()) - before.map(QPointF());
+   QScrollBar *h = horizontalScrollBar();
+   QScrollBar *v = verticalScrollBar();
+   h->setValue(h->value() + qRound(isRightToLeft() ? -shift.x() : shift.x()));
+   v->setValue(v->value() + qRound(shift.y()));
+   setInteractive(interactive);
+}
 
 void QtNetwork::scaleView(double factor) {
    const double width = transform().scale(factor, factor).mapRect(QRectF(0, 0, 1, 1)).width();
@@ -340,7 +390,7 @@ void QtNetwork::dropEvent(QDropEvent *event) {
 }
 
 void QtNetwork::drawBackground(QPainter *painter, const QRectF &exposed) {
-   const QRectF r = sceneRect();
+   const QRectF r = fittedRect();
    const QRectF right(r.right(), r.top() + 5, 5, r.height());
    const QRectF bottom(r.left() + 5, r.bottom(), r.width(), 5);
    if (right.intersects(exposed) || right.contains(exposed)) painter->fillRect(right, Qt::darkGray);

@@ -80,8 +80,9 @@ QtNode::QtNode(QtNetwork *view, UINode *node) : node(node), view(view) {
    // Without geometry notices no move would reach the engine.
    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
    setZValue(1.0);
-   for (UITerminal *terminal : node->getInputs()) addTerminal(terminal);
-   for (UITerminal *terminal : node->getOutputs()) addTerminal(terminal);
+   // Laid out once, with all its terminals.
+   for (UITerminal *terminal : node->getInputs()) makeTerminal(terminal);
+   for (UITerminal *terminal : node->getOutputs()) makeTerminal(terminal);
    setPen(QPen(Qt::NoPen));
    redrawNode();
    node->registerEvents(this);
@@ -153,14 +154,17 @@ std::map<UITerminal *, QtTerminal *> &QtNode::terminalsOf(const UITerminal *term
    return terminal->isInputTerminal() ? inputs : outputs;
 }
 
+QtTerminal *QtNode::makeTerminal(UITerminal *terminal) {
+   if (!terminal) return nullptr;
+   qDebug("QtNode(%s)::addTerminal(UITerminal *uiTerminal = %s)", node ? node->getName().c_str() : "",
+          terminal->getName().c_str());
+   auto *item = new QtTerminal(this, terminal);
+   terminalsOf(terminal)[terminal] = item;
+   return item;
+}
+
 QtTerminal *QtNode::addTerminal(UITerminal *terminal) {
-   QtTerminal *item = nullptr;
-   if (terminal) {
-      qDebug("QtNode(%s)::addTerminal(UITerminal *uiTerminal = %s)", node ? node->getName().c_str() : "",
-             terminal->getName().c_str());
-      item = new QtTerminal(this, terminal);
-      terminalsOf(terminal)[terminal] = item;
-   }
+   QtTerminal *item = makeTerminal(terminal);
    redrawNode();
    return item;
 }

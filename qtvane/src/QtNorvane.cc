@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -172,16 +171,19 @@ void QtNorvane::openDocumentClicked() {
    mdiArea->tileSubWindows();
 }
 
-bool QtNorvane::saveDocument(QtDocument *document, bool presetPath) {
+bool QtNorvane::saveDocument(QtDocument *document) {
+   if (!document) return false;
+   if (document->hasFile()) return document->save(document->getFullPath().toStdString());
+   return saveDocumentAs(document);
+}
+
+bool QtNorvane::saveDocumentAs(QtDocument *document) {
    if (!document) return false;
    QFileDialog dialog(this);
    dialog.setFileMode(QFileDialog::AnyFile);
    dialog.setAcceptMode(QFileDialog::AcceptSave);
    dialog.setNameFilters(documentFilters);
-   if (presetPath) {
-      dialog.setDirectory(QFileInfo(document->getFullPath()).absolutePath());
-      dialog.selectFile(document->getDocName());
-   }
+   dialog.setDefaultSuffix("n");
    if (dialog.exec() != QDialog::Accepted) return false;
    for (const QString &path : dialog.selectedFiles()) document->save(path.toStdString());
    return true;
@@ -194,10 +196,10 @@ bool QtNorvane::saveDocumentClicked() {
       return false;
    }
    std::cerr << "ACTIVE DOCUMENT FOUND" << std::endl;
-   return saveDocument(document, true);
+   return saveDocument(document);
 }
 
-bool QtNorvane::saveAsDocumentClicked() { return saveDocument(activeDocument(), false); }
+bool QtNorvane::saveAsDocumentClicked() { return saveDocumentAs(activeDocument()); }
 
 void QtNorvane::connectDocumentClicked() {
    if (!connectDialog || connectDialog->exec() != QDialog::Accepted) return;

@@ -23,23 +23,19 @@ const QBrush terminalBrush(QColor(255, 0, 0, 128), Qt::SolidPattern);
 }  // namespace
 
 QtTerminal::QtTerminal(QtNode *node, UITerminal *terminal)
-    : QGraphicsRectItem(0, 0, 10, 10, node), node(node), terminal(terminal), info(new QGraphicsTextItem) {
+    : QGraphicsRectItem(0, 0, 10, 10, node), node(node), terminal(terminal) {
    setBrush(terminalBrush);
    if (!terminal) return;
    const QString name = QString::fromStdString(terminal->getName());
    setToolTip(name);
-   info->setPlainText(name + "\ntype=" + QString::fromStdString(terminal->getType()));
-   info->hide();
+   infoText = name + "\ntype=" + QString::fromStdString(terminal->getType());
    if (terminal->getNetTerminal()) addNetTerminal(terminal->getNetTerminal());
 }
 
 QtTerminal::QtTerminal(QtNode *node, const std::string &, int, float x, float y)
-    : QGraphicsRectItem(0, 0, 10, 10, node), node(node), terminal(nullptr), info(new QGraphicsTextItem) {
+    : QGraphicsRectItem(0, 0, 10, 10, node), node(node), terminal(nullptr), infoText("VIRTUAL") {
    setBrush(terminalBrush);
    setPos(x, y);
-   info->setPlainText("VIRTUAL");
-   info->moveBy(15, 0);
-   info->hide();
 }
 
 QtTerminal::~QtTerminal() {
@@ -51,13 +47,15 @@ std::string QtTerminal::getName() const { return terminal ? terminal->getName() 
 
 bool QtTerminal::isInput() const { return terminal && terminal->isInputTerminal(); }
 
+// The label is laid out only when first shown: a network holds many
+// terminals and shows few labels.
 void QtTerminal::showTerminalInfo(bool show) {
-   if (!info) return;
-   if (!info->scene() && scene()) scene()->addItem(info);
    if (!show) {
-      info->hide();
+      if (info) info->hide();
       return;
    }
+   if (!info) info = new QGraphicsTextItem(infoText);
+   if (!info->scene() && scene()) scene()->addItem(info);
    info->show();
    info->setPos(scenePos());
    if (isInput()) info->moveBy(-15 - info->boundingRect().width(), 5);

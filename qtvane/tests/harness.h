@@ -1,6 +1,10 @@
 #ifndef QTVANE_TEST_HARNESS_H
 #define QTVANE_TEST_HARNESS_H
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -17,7 +21,12 @@
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 namespace NV::test {
 
@@ -170,6 +179,50 @@ inline QList<QByteArray> listenForAnnouncements(const QByteArray &documentName, 
    }
    return got;
 }
+
+// A file's bytes, empty when it cannot be read.
+inline std::string fileText(const std::string &path) {
+   std::ifstream in(path, std::ios::binary);
+   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Feeds bytes to a FIFO without ever blocking, so a runner that never reads
+// cannot hang the test. Until start(), a reader waits in its open.
+class FifoFeeder {
+ public:
+   FifoFeeder(std::string fifo, std::string data) : fifo(std::move(fifo)), data(std::move(data)) {}
+   ~FifoFeeder() {
+      stopping = true;
+      if (worker.joinable()) worker.join();
+   }
+   void start() {
+      worker = std::thread([this] {
+         // Read-write: opening does not wait for the reader.
+         const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+         if (fd < 0) return;
+         std::size_t at = 0;
+         while (at < data.size() && !stopping) {
+            const ssize_t wrote = ::write(fd, data.data() + at, std::min<std::size_t>(4096, data.size() - at));
+            if (wrote > 0)
+               at += static_cast<std::size_t>(wrote);
+            else
+               std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         }
+         // Let the reader drain what is in the pipe before it sees the end.
+         while (!stopping) {
+            int queued = 0;
+            if (::ioctl(fd, FIONREAD, &queued) != 0 || queued == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         }
+         ::close(fd);
+      });
+   }
+
+ private:
+   std::string fifo, data;
+   std::atomic<bool> stopping{false};
+   std::thread worker;
+};
 
 }  // namespace NV::test
 

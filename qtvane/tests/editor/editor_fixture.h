@@ -8,7 +8,10 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -113,6 +116,38 @@ inline void closeMessage(QString *text) {
    onNext<QMessageBox>([text](QMessageBox *box) {
       *text = box->text();
       box->accept();
+   });
+}
+
+// Answers the next file dialog with a path (cancels it when path is null),
+// keeping the files it offered. The path is typed whole into the name field:
+// selectFile alone leaves a focused field as it was (the field has the focus
+// once the dialog is active), and makes the path relative to the folder shown
+// even when it could not go to the path's own. A dialog that does not hold
+// the path, or still refuses it, is cancelled and the test fails, rather than
+// waiting forever on the dialog or on its question about replacing a file.
+inline void answerFile(const QString &path, QStringList *offered = nullptr) {
+   onNext<QFileDialog>([=](QFileDialog *dialog) {
+      if (offered) *offered = dialog->selectedFiles();
+      if (path.isNull()) {
+         dialog->reject();
+         return;
+      }
+      if (QWidget *focused = dialog->focusWidget()) focused->clearFocus();
+      dialog->selectFile(path);  // goes to the path's folder and clears the list's selection
+      auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+      if (name) name->setText(path);
+      const QStringList held = dialog->selectedFiles();
+      // The dialog adds its default suffix to a name without one.
+      const QString wanted = QFileInfo(path).absoluteFilePath();
+      const bool suffixed = !dialog->defaultSuffix().isEmpty() && QFileInfo(path).suffix().isEmpty();
+      if (name && held == QStringList{suffixed ? wanted + "." + dialog->defaultSuffix() : wanted})
+         static_cast<QDialog *>(dialog)->accept();  // the file dialog's own accept is protected
+      if (dialog->isVisible()) {
+         ADD_FAILURE() << "the file dialog did not take " << path.toStdString() << ", it held "
+                       << held.join(", ").toStdString();
+         dialog->reject();
+      }
    });
 }
 

@@ -75,7 +75,8 @@ TEST_F(NoteTest, MovesAreStoredAndMarkTheDocument) {
    EXPECT_EQ(position(), noteItem()->pos());
    EXPECT_NE(position(), QPointF(0, 300));
    EXPECT_TRUE(doc->isModified());
-   EXPECT_EQ(view->sceneRect(), view->scene()->itemsBoundingRect());
+   QCoreApplication::processEvents();
+   EXPECT_EQ(view->fittedRect(), view->scene()->itemsBoundingRect());
 }
 
 }  // namespace

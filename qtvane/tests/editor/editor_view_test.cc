@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "QtNote.h"
+#include "QtProbeRegistry.h"
 #include "editor_fixture.h"
 
 using namespace NV;
@@ -35,12 +36,12 @@ TEST_F(ViewTest, MirrorsTheNetwork) {
    ASSERT_NE(link, nullptr);
    EXPECT_EQ(link->sourcePoint(), output("load", "OUTPUT")->scenePos() + QPointF(5, 5));
    EXPECT_EQ(link->destPoint(), input("save", "INPUT")->scenePos() + QPointF(5, 5));
-   EXPECT_EQ(view->sceneRect(), view->scene()->itemsBoundingRect());
+   EXPECT_EQ(view->fittedRect(), view->scene()->itemsBoundingRect());
 }
 
 TEST_F(ViewTest, EmptyNetworkKeepsTheDefaultSheet) {
    open(fixtureDocument, "sub2");
-   EXPECT_EQ(view->sceneRect(), QRectF(0, 0, 500, 500));
+   EXPECT_EQ(view->fittedRect(), QRectF(0, 0, 500, 500));
    key(Qt::Key_Space);
    EXPECT_TRUE(view->transform().isIdentity());
 }
@@ -57,6 +58,49 @@ TEST_F(ViewTest, DropCreatesANamedNodeAtTheDropPoint) {
    EXPECT_EQ(QPointF(x, y), expected);
    ASSERT_NE(view->nodeItem(made), nullptr);
    EXPECT_EQ(view->nodeItem(made)->pos(), expected);
+}
+
+// The sheet grows and shrinks with the items, but what the user sees stays
+// where it is: a dropped node lands under the cursor, a dragged one stays
+// under the pointer, wherever the sheet's edges go.
+TEST_F(ViewTest, RefittingTheSheetNeverMovesWhatTheUserSees) {
+   open();
+   auto at = [&](const QGraphicsItem *item) { return QPointF(view->mapFromScene(item->scenePos())); };
+   auto near = [](QPointF a, QPointF b) { return (a - b).manhattanLength() <= 2; };
+   const QPoint dropped(720, 60);
+   QMimeData mime;
+   mime.setText("Save");
+   QDragEnterEvent enter(dropped, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+   QApplication::sendEvent(view->viewport(), &enter);
+   QDropEvent drop(dropped, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+   QApplication::sendEvent(view->viewport(), &drop);
+   QCoreApplication::processEvents();
+   QtNode *made = item("Save_3");
+   ASSERT_NE(made, nullptr);
+   EXPECT_TRUE(near(at(made), dropped)) << at(made).x() << "," << at(made).y();
+   EXPECT_EQ(view->fittedRect(), view->scene()->itemsBoundingRect());
+
+   auto send = [&](QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent event(type, point, view->viewport()->mapToGlobal(point), button, held, Qt::NoModifier);
+      QApplication::sendEvent(view->viewport(), &event);
+      QCoreApplication::processEvents();
+   };
+   const QPoint grip = view->mapFromScene(centre(made->getIcon()));
+   const QPointF offset = at(made) - QPointF(grip);
+   send(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+   // Out beyond the sheet's left and bottom edges, then back inside.
+   for (const QPoint pointer : {QPoint(500, 200), QPoint(60, 560), QPoint(300, 300)}) {
+      send(QEvent::MouseMove, pointer, Qt::NoButton, Qt::LeftButton);
+      EXPECT_TRUE(near(at(made), QPointF(pointer) + offset)) << pointer.x() << "," << pointer.y();
+      EXPECT_EQ(view->fittedRect(), view->scene()->itemsBoundingRect());
+   }
+   send(QEvent::MouseButtonRelease, QPoint(300, 300), Qt::LeftButton, Qt::NoButton);
+   // Removing the node shrinks the sheet; the others stay in place.
+   const QPointF load = at(item("load"));
+   net()->removeNode(node("Save_3"), true);
+   QCoreApplication::processEvents();
+   EXPECT_EQ(view->fittedRect(), view->scene()->itemsBoundingRect());
+   EXPECT_TRUE(near(at(item("load")), load));
 }
 
 // The count names the node unless that name is taken: then the next free one.
@@ -273,21 +317,47 @@ TEST_F(ViewTest, MainIsNeverRenamed) {
    EXPECT_EQ(net()->getName(), "MAIN");
 }
 
-TEST_F(ViewTest, ReadOnlyLinksOfferProbes) {
-   QtLink::setProbeTypes([](const QString &type) {
-      return type == "any" ? QStringList{"Text", "Plot"} : QStringList{};
-   });
+// A probe type in the program's own registry for the length of a test.
+struct RegisteredProbe {
+   QString name;
+   struct NoWindow : QtProbeBaseFactory {
+      QtProbe *create(QWidget *, const QString &, const int &, const int &) override { return nullptr; }
+   };
+   RegisteredProbe(const QString &name, const QString &type) : name(name) {
+      QtProbeRegistry::registerFactory(name, new NoWindow);
+      QtProbeRegistry::registerDataType(name, type);
+   }
+   ~RegisteredProbe() {
+      delete QtProbeRegistry::getFactoryMap()[name];
+      QtProbeRegistry::getFactoryMap().erase(name);
+   }
+};
+
+// The entries come from the registry the editor's library fills: the
+// console it registers itself, and the types that accept the link's type.
+TEST_F(ViewTest, ReadOnlyLinksOfferTheRegisteredProbes) {
+   RegisteredProbe plot("QtProbePlot", "any");
+   RegisteredProbe sources("QtProbeSources", "Vector<ObjectRef>");
    open(fixtureDocument, "MAIN", false);
    QSignalSpy probed(view.get(), &QtNetwork::signalLinkProbed);
-   QStringList seen;
-   chooseFromMenu({"Probe it!", "Plot"}, &seen);
+   QStringList top, offered;
+   onNext<QMenu>([&](QMenu *menu) {
+      top = menuEntries(menu);
+      QMenu *probes = menu->actions().value(0)->menu();
+      ASSERT_NE(probes, nullptr);
+      offered = menuEntries(probes);
+      menu->setActiveAction(menu->actions()[0]);
+      QTest::keyClick(menu, Qt::Key_Right);
+      probes->setActiveAction(probes->actions().value(1));
+      QTest::keyClick(probes, Qt::Key_Return);
+   });
    QtLink *link = view->linkItem(net()->getLinks()[0]);
    contextMenu((link->sourcePoint() + link->destPoint()) / 2);
-   EXPECT_EQ(seen, QStringList{"Probe it!"});
+   EXPECT_EQ(top, QStringList{"Probe it!"});
+   EXPECT_EQ(offered, (QStringList{"QtProbeConsole", "QtProbePlot"}));
    ASSERT_EQ(probed.count(), 1);
    EXPECT_EQ(probed[0][0].toInt(), 1);
-   EXPECT_EQ(probed[0][1].toString(), "Plot");
-   QtLink::setProbeTypes({});
+   EXPECT_EQ(probed[0][1].toString(), "QtProbePlot");
 }
 
 TEST_F(ViewTest, EditableLinksShowNoMenuAtAll) {

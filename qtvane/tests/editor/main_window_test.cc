@@ -46,35 +46,6 @@ void answerBox(QMessageBox::StandardButton button, QString *title = nullptr, QSt
    });
 }
 
-// Answers the next file dialog with a path (cancels it when path is null),
-// keeping the files it offered. The path is typed whole into the name field:
-// selectFile alone leaves a focused field as it was (the field has the focus
-// once the dialog is active), and makes the path relative to the folder shown
-// even when it could not go to the path's own. A dialog that does not hold
-// the path, or still refuses it, is cancelled and the test fails, rather than
-// waiting forever on the dialog or on its question about replacing a file.
-void answerFile(const QString &path, QStringList *offered = nullptr) {
-   onNext<QFileDialog>([=](QFileDialog *dialog) {
-      if (offered) *offered = dialog->selectedFiles();
-      if (path.isNull()) {
-         dialog->reject();
-         return;
-      }
-      if (QWidget *focused = dialog->focusWidget()) focused->clearFocus();
-      dialog->selectFile(path);  // goes to the path's folder and clears the list's selection
-      auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-      if (name) name->setText(path);
-      const QStringList held = dialog->selectedFiles();
-      if (name && held == QStringList{QFileInfo(path).absoluteFilePath()})
-         static_cast<QDialog *>(dialog)->accept();  // the file dialog's own accept is protected
-      if (dialog->isVisible()) {
-         ADD_FAILURE() << "the file dialog did not take " << path.toStdString() << ", it held "
-                       << held.join(", ").toStdString();
-         dialog->reject();
-      }
-   });
-}
-
 QStringList tabTexts(const QtDocument *document) {
    QStringList texts;
    for (int i = 0; i < document->tabs()->count(); i++) texts << document->tabs()->tabText(i);
@@ -160,6 +131,7 @@ TEST_F(MainWindowTest, NewDocumentsAreUntitledWithAMainNetwork) {
 
 TEST_F(MainWindowTest, OpeningAndSavingUnchangedKeepsTheBytes) {
    const QString original = fixture();
+   const QByteArray bytes = readFile(original);
    // A cancelled open dialog opens nothing.
    QStringList filters;
    onNext<QFileDialog>([&](QFileDialog *dialog) {
@@ -179,21 +151,63 @@ TEST_F(MainWindowTest, OpeningAndSavingUnchangedKeepsTheBytes) {
    EXPECT_FALSE(document->isWindowModified());
    EXPECT_EQ(tabTexts(document), (QStringList{"MAIN", "loop", "side"}));
 
-   // Save starts at the document's own path; Save As starts anywhere.
+   // Save writes back to the file it was opened from, without asking.
    QStringList offered;
-   answerFile(path("copy.n"), &offered);
+   onNext<QFileDialog>([&](QFileDialog *dialog) {
+      offered << "asked";
+      dialog->reject();
+   }, 500);
    EXPECT_TRUE(window->saveDocumentClicked());
-   EXPECT_EQ(offered, QStringList{original});
-   EXPECT_EQ(readFile(path("copy.n")), readFile(original));
-   EXPECT_EQ(document->windowTitle(), "[*]" + path("copy.n"));
+   QTest::qWait(600);
+   EXPECT_TRUE(offered.isEmpty());
+   EXPECT_EQ(readFile(original), bytes);
 
    answerFile(QString());
    EXPECT_FALSE(window->saveAsDocumentClicked());
    answerFile(path("again.n"), &offered);
    EXPECT_TRUE(window->saveAsDocumentClicked());
-   EXPECT_NE(offered, QStringList{path("copy.n")});
+   EXPECT_NE(offered, QStringList{original});
    EXPECT_EQ(readFile(path("again.n")), readFile(original));
    EXPECT_EQ(document->windowTitle(), "[*]" + path("again.n"));
+}
+
+// After Save As, Save goes to the new file; the file it was opened from and
+// a file named after the window's first name stay as they were.
+TEST_F(MainWindowTest, SaveFollowsTheLastSaveAs) {
+   const QString original = fixture();
+   const QByteArray before = readFile(original);
+   window->loadDocument(original.toStdString());
+   QtDocument *document = current();
+   answerFile(path("copy.n"));
+   ASSERT_TRUE(window->saveAsDocumentClicked());
+   document->getDocument()->addNetwork("more", UINetwork::Type(0));
+   EXPECT_TRUE(window->saveDocumentClicked());
+   EXPECT_FALSE(document->isWindowModified());
+   EXPECT_EQ(readFile(original), before);
+   UIDocument reread(path("copy.n").toStdString());
+   reread.load();
+   EXPECT_NE(reread.getNetworkNamed("more"), nullptr);
+   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{"copy.n", "fixture.n"}));
+}
+
+// An untitled document asks for a name; one without a suffix gets ".n", and
+// the next Save goes there without asking.
+TEST_F(MainWindowTest, AnUntitledDocumentAsksForANameOnce) {
+   window->newDocumentClicked();
+   QtDocument *document = current();
+   answerFile(QString());
+   EXPECT_FALSE(window->saveDocumentClicked());
+   answerFile(path("fresh"));
+   EXPECT_TRUE(window->saveDocumentClicked());
+   EXPECT_EQ(document->getFullPath(), path("fresh.n"));
+   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"fresh.n"});
+
+   document->getDocument()->addNetwork("more", UINetwork::Type(0));
+   EXPECT_TRUE(window->saveDocumentClicked());
+   UIDocument reread(path("fresh.n").toStdString());
+   reread.load();
+   EXPECT_NE(reread.getNetworkNamed("more"), nullptr);
+   EXPECT_FALSE(QFileInfo::exists("Untitled"));
 }
 
 TEST_F(MainWindowTest, EscapeLeavesADocumentWindowInPlace) {
@@ -285,7 +299,7 @@ TEST_F(MainWindowTest, AddNoteGoesToTheCurrentNetworksCorner) {
    QtDocument *document = current();
    auto *view = qobject_cast<QtNetwork *>(document->tabs()->currentWidget());
    ASSERT_NE(view, nullptr);
-   const QPointF corner = view->sceneRect().topLeft();
+   const QPointF corner = view->fittedRect().topLeft();
    document->onAddNoteDocument();
    const std::vector<UINote *> notes = document->getDocument()->getNetworkNamed("MAIN")->getNotes();
    ASSERT_EQ(notes.size(), 1u);
@@ -332,15 +346,6 @@ TEST_F(MainWindowTest, TheCloseQuestionHasThreeAnswers) {
    ASSERT_FALSE(document.isNull());
    EXPECT_TRUE(document->isWindowModified());
 
-   // Yes, then a cancelled save dialog: the window stays.
-   QStringList offered;
-   answerBox(QMessageBox::Yes);
-   answerFile(QString(), &offered);
-   sub->close();
-   EXPECT_FALSE(offered.isEmpty());
-   ASSERT_FALSE(document.isNull());
-   EXPECT_NE(document->getDocument(), nullptr);
-
    answerBox(QMessageBox::No);
    sub->close();
    ASSERT_TRUE(QTest::qWaitFor([&] { return document.isNull(); }));
@@ -348,6 +353,18 @@ TEST_F(MainWindowTest, TheCloseQuestionHasThreeAnswers) {
    UIDocument reread(path("fixture.n").toStdString());
    reread.load();
    EXPECT_EQ(reread.getNetworkNamed("more"), nullptr);
+
+   // Yes on an untitled document, then a cancelled save dialog: the window stays.
+   window->newDocumentClicked();
+   QPointer<QtDocument> untitled = current();
+   untitled->getDocument()->addNetwork("more", UINetwork::Type(0));
+   QStringList offered;
+   answerBox(QMessageBox::Yes);
+   answerFile(QString(), &offered);
+   window->workspace()->currentSubWindow()->close();
+   EXPECT_FALSE(offered.isEmpty());
+   ASSERT_FALSE(untitled.isNull());
+   EXPECT_NE(untitled->getDocument(), nullptr);
 }
 
 TEST_F(MainWindowTest, YesSavesTheWindowBeingClosedNotTheActiveOne) {
@@ -358,13 +375,10 @@ TEST_F(MainWindowTest, YesSavesTheWindowBeingClosedNotTheActiveOne) {
    window->newDocumentClicked();
    ASSERT_NE(current(), closing.data());
 
-   QStringList offered;
    answerBox(QMessageBox::Yes);
-   answerFile(path("closed.n"), &offered);
    closingWindow->close();
    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
-   EXPECT_EQ(offered, QStringList{path("fixture.n")});
-   UIDocument reread(path("closed.n").toStdString());
+   UIDocument reread(path("fixture.n").toStdString());
    reread.load();
    EXPECT_NE(reread.getNetworkNamed("mine"), nullptr);
 }

@@ -78,10 +78,10 @@ TEST(ConnectDialogTest, TypedAddressesAreValidatedAndCancelForgetsThem) {
    dialog.tabWidget()->setCurrentIndex(1);
    const struct {
       const char *host, *port, *message;
-   } refused[] = {{"h", "49151", "-The port is invalid."},
+   } refused[] = {{"h", "0", "-The port is invalid."},
                   {"h", "65536", "-The port is invalid."},
                   {"h", "abc", "-The port is invalid."},
-                  {"", "1", "-The host is empty.\n-The port is invalid."}};
+                  {"", "0", "-The host is empty.\n-The port is invalid."}};
    for (const auto &c : refused) {
       dialog.hostField()->setText(c.host);
       dialog.portField()->setText(c.port);
@@ -94,17 +94,17 @@ TEST(ConnectDialogTest, TypedAddressesAreValidatedAndCancelForgetsThem) {
       EXPECT_EQ(dialog.getPort(), 0);
    }
    dialog.hostField()->setText("remote");
-   dialog.portField()->setText("50000");
+   dialog.portField()->setText("1");
    dialog.accept();
    EXPECT_EQ(dialog.result(), QDialog::Accepted);
    EXPECT_EQ(dialog.getHost(), "remote");
-   EXPECT_EQ(dialog.getPort(), 50000);
+   EXPECT_EQ(dialog.getPort(), 1);
 
    dialog.hostField()->setText("other");
    dialog.portField()->setText("60000");
    dialog.reject();
    EXPECT_EQ(dialog.hostField()->text(), "remote");
-   EXPECT_EQ(dialog.portField()->text(), "50000");
+   EXPECT_EQ(dialog.portField()->text(), "1");
 }
 
 TEST(ConnectDialogTest, ARowIsChosenBySelectionOrDoubleClick) {
@@ -126,11 +126,9 @@ TEST(ConnectDialogTest, ARowIsChosenBySelectionOrDoubleClick) {
 }
 
 TEST(ConnectDialogTest, TheMainWindowOpensARemoteWindowOnTheChosenAddress) {
+   // Whatever port the system hands out.
    QTcpServer server;
-   for (quint16 port = 49152 + (QCoreApplication::applicationPid() % 10000); !server.isListening() && port < 65535;
-        ++port)
-      server.listen(QHostAddress::LocalHost, port);
-   ASSERT_TRUE(server.isListening());
+   ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
    QtNorvane main;
    onNext<QtConnectDialog>([&](QtConnectDialog *dialog) {
       dialog->tabWidget()->setCurrentIndex(1);

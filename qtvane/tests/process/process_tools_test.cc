@@ -68,13 +68,14 @@ TEST(ProcessToolsTest, TypedHostAndPortAreChecked) {
       const char *host, *port;
       const char *error;
       int stored;
-   } cases[] = {{"localhost", "49152", "", 49152},
+   } cases[] = {{"localhost", "1", "", 1},
+                {"localhost", "40000", "", 40000},
                 {"10.0.0.1", "65535", "", 65535},
-                {"localhost", "49151", "-The port is invalid.", 0},
+                {"localhost", "0", "-The port is invalid.", 0},
                 {"localhost", "65536", "-The port is invalid.", 0},
                 {"localhost", "abc", "-The port is invalid.", 0},
                 {"", "50000", "-The host is empty.\n", 0},
-                {"", "1", "-The host is empty.\n-The port is invalid.", 0}};
+                {"", "0", "-The host is empty.\n-The port is invalid.", 0}};
    for (const auto &c : cases) {
       int port = 0;
       EXPECT_EQ(connectFormError(c.host, c.port, port), c.error) << c.host << " " << c.port;

@@ -1,16 +1,9 @@
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QLibrary>
 #include <QPointer>
 #include <QSignalSpy>
-#include <atomic>
-#include <cerrno>
-#include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "QtProbeAudioViewer.h"
 #include "QtProbeRegistry.h"
@@ -124,49 +117,6 @@ TEST(AudioViewerProbeTest, EveryRecordArrivesHoweverTheServerCutsTheStream) {
    EXPECT_NE(errors.find("Vector<float>"), std::string::npos) << errors;
    EXPECT_NE(errors.find("Matrix<float>"), std::string::npos) << errors;
    delete viewer;
-}
-
-// Feeds a file to a FIFO without ever blocking, so a runner that never reads
-// cannot hang the test.
-class FifoFeeder {
- public:
-   FifoFeeder(std::string fifo, std::string data) : fifo(std::move(fifo)), data(std::move(data)) {}
-   ~FifoFeeder() {
-      stopping = true;
-      if (worker.joinable()) worker.join();
-   }
-   void start() {
-      worker = std::thread([this] {
-         // Read-write: opening does not wait for the reader.
-         const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-         if (fd < 0) return;
-         std::size_t at = 0;
-         while (at < data.size() && !stopping) {
-            const ssize_t wrote = ::write(fd, data.data() + at, std::min<std::size_t>(4096, data.size() - at));
-            if (wrote > 0)
-               at += static_cast<std::size_t>(wrote);
-            else
-               std::this_thread::sleep_for(std::chrono::milliseconds(1));
-         }
-         // Let the reader drain what is in the pipe before it sees the end.
-         while (!stopping) {
-            int queued = 0;
-            if (::ioctl(fd, FIONREAD, &queued) != 0 || queued == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-         }
-         ::close(fd);
-      });
-   }
-
- private:
-   std::string fifo, data;
-   std::atomic<bool> stopping{false};
-   std::thread worker;
-};
-
-std::string fileText(const std::string &path) {
-   std::ifstream in(path, std::ios::binary);
-   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The tracking example run by the real runner, its recording given through a

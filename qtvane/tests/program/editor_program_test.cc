@@ -1,0 +1,330 @@
+// The editor program as a user starts it: its own start-up loads the
+// toolboxes, the probe plug-ins and the console into the one probe registry,
+// and the test drives its windows as a user would. Nothing is replaced.
+// Each test runs the program once; ctest gives each test its own process.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsEllipseItem>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QThread>
+
+#include "../editor/editor_fixture.h"
+#include "../harness.h"
+#include "EditorMain.h"
+#include "QtConnectDialog.h"
+#include "QtDocument.h"
+#include "QtNorvane.h"
+#include "QtProbe.h"
+#include "QtProbeConsole.h"
+#include "QtProcessWindow.h"
+
+namespace NV::test {
+namespace {
+
+std::function<void(QtNorvane *)> &scenario() {
+   static std::function<void(QtNorvane *)> pending;
+   return pending;
+}
+
+// Called as each application is built: waits for the editor's own event
+// loop, its documents open, then plays the scenario and ends the program.
+void playScenarioOnceRunning() {
+   auto *poll = new QTimer;
+   QObject::connect(poll, &QTimer::timeout, [poll] {
+      QtNorvane *main = nullptr;
+      for (QWidget *widget : QApplication::topLevelWidgets())
+         if (auto *found = qobject_cast<QtNorvane *>(widget)) main = found;
+      if (!main || !main->isVisible() || QThread::currentThread()->loopLevel() < 1) return;
+      poll->stop();
+      poll->deleteLater();
+      if (auto play = std::exchange(scenario(), {})) play(main);
+      stopPendingAnswers();
+      QCoreApplication::exit(0);
+   });
+   poll->start(20);
+}
+
+// Runs the editor program on the arguments, from folder.
+int runEditorProgram(const QStringList &arguments, const QString &folder, std::function<void(QtNorvane *)> play) {
+   static const bool hooked = (qAddPreRoutine(playScenarioOnceRunning), true);
+   (void)hooked;
+   scenario() = std::move(play);
+   const QString before = QDir::currentPath();
+   QDir::setCurrent(folder);
+   std::vector<QByteArray> texts{"qtvane-editor"};
+   for (const QString &argument : arguments) texts.push_back(argument.toLocal8Bit());
+   std::vector<char *> argv;
+   for (QByteArray &text : texts) argv.push_back(text.data());
+   argv.push_back(nullptr);
+   int argc = static_cast<int>(texts.size());
+   const int status = runEditor(argc, argv.data());
+   QDir::setCurrent(before);
+   return status;
+}
+
+// The tracking example in a folder of its own, its recording a FIFO that
+// the test feeds once the probes watch.
+struct TrackingExample {
+   QTemporaryDir folder;
+   QString document = folder.filePath("track.n");
+   std::string recording = folder.filePath("array8.raw").toStdString();
+   FifoFeeder feeder{recording, fileText(NORVANE_EXAMPLES_DIR "/array8.raw")};
+
+   // An absolute recording path lets a runner started anywhere read it.
+   explicit TrackingExample(bool absoluteRecording = false) {
+      std::string text = fileText(NORVANE_EXAMPLES_DIR "/track.n");
+      if (absoluteRecording) {
+         const std::string relative = "value=\"array8.raw\"";
+         EXPECT_NE(text.find(relative), std::string::npos);
+         text.replace(text.find(relative), relative.size(), "value=\"" + recording + "\"");
+      }
+      QFile file(document);
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(text.data(), static_cast<qint64>(text.size()));
+      EXPECT_EQ(::mkfifo(recording.c_str(), 0600), 0);
+   }
+};
+
+template <class W>
+W *waitForChild(QObject *parent, const std::function<bool(W *)> &wanted = {}, int ms = 20000) {
+   W *found = nullptr;
+   QTest::qWaitFor(
+       [&] {
+          for (W *child : parent->findChildren<W *>())
+             if (!wanted || wanted(child)) found = child;
+          return found != nullptr;
+       },
+       ms);
+   return found;
+}
+
+bool outputShows(QtProcessWindow *window, const QString &text, int ms = 20000) {
+   return QTest::qWaitFor([&] { return window->outputView()->toPlainText().contains(text); }, ms);
+}
+
+// Right-clicks a link of a process window's network and chooses a probe
+// (none: closes the menu); answers what "Probe it!" offered.
+QStringList probeLink(QtProcessWindow *window, const QString &network, int linkId, const QString &probe) {
+   auto *view = window->findChild<QtNetwork *>(network);
+   EXPECT_NE(view, nullptr) << network.toStdString();
+   if (!view) return {};
+   window->networkTabs()->setCurrentWidget(view);
+   QtLink *link = nullptr;
+   for (UILink *candidate : view->getUINetwork()->getLinks())
+      if (candidate->getId() == linkId) link = view->linkItem(candidate);
+   EXPECT_NE(link, nullptr) << linkId;
+   if (!link) return {};
+   // The tab shown and the pointer on the link where nothing covers it, as a
+   // user would have them.
+   EXPECT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
+   view->centerOn((link->sourcePoint() + link->destPoint()) / 2);
+   QCoreApplication::processEvents();
+   QPoint at;
+   for (int step = 1; step < 20 && view->itemAt(at) != link; step++)
+      for (const QPoint nudge : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1)}) {
+         const QPoint tried = view->mapFromScene(link->sourcePoint() + (link->destPoint() - link->sourcePoint()) * step / 20) + nudge;
+         if (view->itemAt(tried) == link) at = tried;
+      }
+   EXPECT_EQ(view->itemAt(at), link) << linkId;
+   QStringList offered;
+   onNext<QMenu>([&](QMenu *menu) {
+      QMenu *probes = menu->actions().value(0) ? menu->actions()[0]->menu() : nullptr;
+      if (!probes) {
+         menu->close();
+         return;
+      }
+      offered = menuEntries(probes);
+      QAction *chosen = nullptr;
+      for (QAction *action : probes->actions())
+         if (action->text() == probe) chosen = action;
+      if (!chosen) {
+         menu->close();
+         return;
+      }
+      menu->setActiveAction(menu->actions()[0]);
+      QTest::keyClick(menu, Qt::Key_Right);
+      probes->setActiveAction(chosen);
+      QTest::keyClick(probes, Qt::Key_Return);
+   }, 2000);
+   QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+   QApplication::sendEvent(view->viewport(), &event);
+   // A menu that never opened leaves no answer waiting for the next one.
+   stopPendingAnswers();
+   return offered;
+}
+
+// The probe window of a class (its name without namespace) on a link.
+QtProbe *probeOf(QtProcessWindow *window, const char *className, int linkId) {
+   return waitForChild<QtProbe>(window, [&](QtProbe *probe) {
+      const QByteArray name = probe->metaObject()->className();
+      return probe->getLinkId() == linkId && name.mid(name.lastIndexOf(':') + 1) == className;
+   });
+}
+
+int dotsShown(QtProbe *viewer) {
+   int dots = 0;
+   for (QGraphicsView *view : viewer->findChildren<QGraphicsView *>())
+      for (QGraphicsItem *item : view->scene()->items())
+         if (dynamic_cast<QGraphicsEllipseItem *>(item)) dots++;
+   return dots;
+}
+
+// Open, RUN, probe two links from the process window, see values arrive in
+// both probes, Stop.
+TEST(EditorProgram, ProbesTheLinksOfADocumentItRuns) {
+   TrackingExample example;
+   bool played = false;
+   const int status = runEditorProgram({example.document}, example.folder.path(), [&](QtNorvane *main) {
+      QtDocument *document = main->activeDocument();
+      ASSERT_NE(document, nullptr);
+      QPushButton *run = nullptr;
+      for (QPushButton *button : document->findChildren<QPushButton *>())
+         if (button->text() == "RUN") run = button;
+      ASSERT_NE(run, nullptr);
+      run->click();
+      QtProcessWindow *window = waitForChild<QtProcessWindow>(main);
+      ASSERT_NE(window, nullptr);
+      ASSERT_TRUE(outputShows(window, "NorvaneTCPServer starting on port")) << window->outputView()->toPlainText().toStdString();
+
+      // The viewer is offered where sources pass, the console everywhere.
+      EXPECT_EQ(probeLink(window, "MAIN", 1, QString()), QStringList{"QtProbeConsole"});
+      EXPECT_EQ(probeLink(window, "localize_frames", 5, "QtProbeAudioViewer"),
+                (QStringList{"QtProbeAudioViewer", "QtProbeConsole"}));
+      EXPECT_EQ(probeLink(window, "localize_frames", 4, "QtProbeConsole"),
+                (QStringList{"QtProbeAudioViewer", "QtProbeConsole"}));
+      QtProbe *viewer = probeOf(window, "QtProbeAudioViewer", 5);
+      auto *console = qobject_cast<QtProbeConsole *>(probeOf(window, "QtProbeConsole", 4));
+      ASSERT_NE(viewer, nullptr);
+      ASSERT_NE(console, nullptr);
+      EXPECT_TRUE(viewer->isVisible());
+      ASSERT_TRUE(QTest::qWaitFor([&] { return console->view()->toPlainText().contains("connect ok 4"); }, 10000))
+          << console->view()->toPlainText().toStdString();
+
+      example.feeder.start();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return console->view()->toPlainText().contains("<SourceInfo"); }, 30000))
+          << window->outputView()->toPlainText().toStdString();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return dotsShown(viewer) > 0; }, 30000));
+
+      for (QPushButton *button : window->findChildren<QPushButton *>())
+         if (button->text() == "Stop") button->click();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return window->getProcess()->state() == QProcess::NotRunning; }, 10000));
+      played = true;
+   });
+   EXPECT_EQ(status, 0);
+   EXPECT_TRUE(played);
+}
+
+// Save As writes the new file; the next Save goes there too, and the file
+// the document came from keeps its bytes.
+TEST(EditorProgram, SaveGoesToTheFileLastSavedAs) {
+   QTemporaryDir folder;
+   const QString original = folder.filePath("mfcc.n");
+   ASSERT_TRUE(QFile::copy(NORVANE_EXAMPLES_DIR "/mfcc.n", original));
+   const std::string before = fileText(original.toStdString());
+   const QString copy = folder.filePath("copy.n");
+   bool played = false;
+   runEditorProgram({original}, folder.path(), [&](QtNorvane *main) {
+      QtDocument *document = main->activeDocument();
+      ASSERT_NE(document, nullptr);
+      answerFile(copy);
+      main->findChild<QAction *>("actionSaveAs_Document")->trigger();
+      ASSERT_TRUE(QFile::exists(copy));
+
+      document->getDocument()->addNetwork("more", UINetwork::Type(0));
+      onNext<QFileDialog>([](QFileDialog *dialog) {
+         ADD_FAILURE() << "Save asked for a name";
+         dialog->reject();
+      }, 1000);
+      main->findChild<QAction *>("actionSave_Document")->trigger();
+      QTest::qWait(1200);
+      EXPECT_FALSE(document->isWindowModified());
+      played = true;
+   });
+   EXPECT_TRUE(played);
+   EXPECT_EQ(fileText(original.toStdString()), before);
+   UIDocument saved(copy.toStdString());
+   saved.load();
+   EXPECT_NE(saved.getNetworkNamed("more"), nullptr);
+   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{"copy.n", "mfcc.n"}));
+}
+
+// A runner started from a document whose port is 0 serves on whatever port
+// the system hands out; the connect dialog takes it, the remote window
+// shows the document, and its links are probed like a local run's.
+TEST(EditorProgram, AttachesToARunnerOnASystemPort) {
+   TrackingExample example(true);
+   bool played = false;
+   runEditorProgram({}, example.folder.path(), [&](QtNorvane *main) {
+      Runner runner({example.document});
+      const int port = runner.serverPort();
+      ASSERT_GT(port, 0);
+      onNext<QtConnectDialog>([&](QtConnectDialog *dialog) {
+         dialog->tabWidget()->setCurrentIndex(1);
+         dialog->hostField()->setText("127.0.0.1");
+         dialog->portField()->setText(QString::number(port));
+         dialog->accept();
+         if (dialog->isVisible()) dialog->reject();
+      });
+      QString ignored;
+      closeMessage(&ignored);  // the announcement port may be taken
+      main->findChild<QAction *>("actionConnect_Document")->trigger();
+      QtProcessWindow *window = waitForChild<QtProcessWindow>(main, {}, 5000);
+      ASSERT_NE(window, nullptr);
+      EXPECT_EQ(window->getProcessPort(), port);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->windowTitle().startsWith("Remote"); }, 10000))
+          << window->outputView()->toPlainText().toStdString();
+      EXPECT_EQ(window->networkTabs()->count(), 2);
+
+      EXPECT_EQ(probeLink(window, "localize_frames", 5, "QtProbeConsole"),
+                (QStringList{"QtProbeAudioViewer", "QtProbeConsole"}));
+      auto *console = qobject_cast<QtProbeConsole *>(probeOf(window, "QtProbeConsole", 5));
+      ASSERT_NE(console, nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return console->view()->toPlainText().contains("connect ok 5"); }, 10000));
+      example.feeder.start();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return console->view()->toPlainText().contains("<SourceInfo"); }, 30000))
+          << runner.err();
+      EXPECT_TRUE(runner.finish());
+      played = true;
+   });
+   EXPECT_TRUE(played);
+}
+
+}  // namespace
+}  // namespace NV::test
+
+// The viewer turns a network camera: the one of these tests is a closed
+// port on loopback.
+void useLoopbackCamera(const QString &configFolder) {
+   const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+   sockaddr_in address{};
+   address.sin_family = AF_INET;
+   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   socklen_t length = sizeof address;
+   int port = 9;
+   if (probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+       ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
+   if (probe >= 0) ::close(probe);
+   QDir(configFolder).mkpath("norvane");
+   QFile settings(configFolder + "/norvane/viewer.conf");
+   if (settings.open(QIODevice::WriteOnly))
+      settings.write("[camera]\nhost=127.0.0.1\nport=" + QByteArray::number(port) + "\n");
+}
+
+int main(int argc, char **argv) {
+   qputenv("QT_QPA_PLATFORM", "offscreen");
+   QTemporaryDir config;
+   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+   useLoopbackCamera(config.path());
+   qputenv("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");
+   ::testing::InitGoogleTest(&argc, argv);
+   return RUN_ALL_TESTS();
+}
