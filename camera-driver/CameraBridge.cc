@@ -10,7 +10,7 @@
 namespace NV {
 
 CameraBridge::CameraBridge(QWidget *parent, const QString &device)
-    : QMainWindow(parent), ui(new Ui_MainWindow), port(new QSerialPort(this)), timer(new QTimer(this)) {
+    : QMainWindow(parent), ui(new Ui_MainWindow), port(new QSerialPort(this)), timer(new QTimer(this)), deviceName(device) {
    ui->setupUi(this);
    port->setPortName(device);
    port->setBaudRate(QSerialPort::Baud19200);
@@ -18,13 +18,10 @@ CameraBridge::CameraBridge(QWidget *parent, const QString &device)
    port->setParity(QSerialPort::NoParity);
    port->setStopBits(QSerialPort::OneStop);
    port->setFlowControl(QSerialPort::NoFlowControl);
-   opened = port->open(QIODevice::ReadWrite);
-   if (opened) {
-      auto_pan_tilt_speed_off();
-      ui->textEdit->setText("Open COM success");
-      connect(port, &QSerialPort::bytesWritten, this, &CameraBridge::bytesSent);
-      connect(port, &QSerialPort::readyRead, this, &CameraBridge::readyRead);
-   } else {
+   connect(port, &QSerialPort::bytesWritten, this, &CameraBridge::bytesSent);
+   connect(port, &QSerialPort::readyRead, this, &CameraBridge::readyRead);
+   connect(port, &QSerialPort::errorOccurred, this, &CameraBridge::portFailed);
+   if (!openPort()) {
       // Without the port every command is skipped: say so rather than sit
       // there looking as if the camera were driven.
       const QString message = "Cannot open " + device + ": " + port->errorString();
@@ -33,6 +30,27 @@ CameraBridge::CameraBridge(QWidget *parent, const QString &device)
    }
    connect(timer, &QTimer::timeout, this, &CameraBridge::updateTimeout);
    timer->start(1000);
+}
+
+bool CameraBridge::openPort() {
+   port->clearError();
+   opened = port->open(QIODevice::ReadWrite);
+   if (opened) {
+      auto_pan_tilt_speed_off();
+      ui->textEdit->setText("Open COM success");
+   }
+   return opened;
+}
+
+void CameraBridge::portFailed(QSerialPort::SerialPortError error) {
+   if (!opened || error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
+   // Writing on would fail as fast as it is tried: stop until the port opens
+   // again.
+   const QString message = "Cannot write to " + deviceName + ": " + port->errorString();
+   opened = false;
+   port->close();
+   ui->textEdit->setText(message);
+   std::cerr << message.toStdString() << std::endl;
 }
 
 CameraBridge::~CameraBridge() {
@@ -53,6 +71,7 @@ void CameraBridge::auto_pan_tilt_speed_off() { send(visca::autoPanTiltSpeedOff()
 
 void CameraBridge::updateTimeout() {
    std::cerr << "void CameraBridge::updateTimeout()" << std::endl;
+   if (!opened && !openPort()) return;
    absolutePanTilt(watchPan, watchTilt, visca::maxPanSpeed, visca::maxTiltSpeed);
    inquiry_pan_tilt();
 }

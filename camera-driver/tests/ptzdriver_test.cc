@@ -3,9 +3,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -53,11 +55,18 @@ class PseudoTerminal {
 
    PseudoTerminal() {
       EXPECT_GE(master, 0);
+      // A driver started by the test must not hold the near end open.
+      fcntl(master, F_SETFD, FD_CLOEXEC);
       EXPECT_EQ(grantpt(master), 0);
       EXPECT_EQ(unlockpt(master), 0);
       far = QString::fromLocal8Bit(ptsname(master));
    }
-   ~PseudoTerminal() { close(master); }
+   ~PseudoTerminal() { hangUp(); }
+   // Closing the near end hangs the far end up, as a pulled cable does.
+   void hangUp() {
+      if (master >= 0) close(master);
+      master = -1;
+   }
 
    // The next `count` bytes written, or fewer when the time ran out. Bytes
    // beyond them are kept for the next call.
@@ -123,6 +132,31 @@ TEST_F(BridgeTest, TicksOnItsOwnOnceASecond) {
    EXPECT_EQ(terminal.read(tick.size(), 3000).toHex(' '), tick.toHex(' '));
 }
 
+// The device path is a link, so that the test can put a new device behind it.
+TEST(Bridge, AHungUpPortIsReportedAndOpenedAgainOnceItIsBack) {
+   QTemporaryDir folder;
+   const QString link = folder.filePath("camera");
+   PseudoTerminal first, second;
+   ASSERT_TRUE(QFile::link(first.far, link));
+   testing::internal::CaptureStderr();
+   CameraBridge bridge(nullptr, link);
+   ASSERT_TRUE(bridge.portOpened());
+   first.read(6);
+   first.hangUp();
+   bridge.updateTimeout();
+   EXPECT_TRUE(QTest::qWaitFor([&] { return !bridge.portOpened(); }, 5000));
+   EXPECT_TRUE(bridge.text().startsWith("Cannot write to " + link + ": ")) << bridge.text().toStdString();
+   // The next tick finds the device still gone, and says nothing.
+   QTest::qWait(1500);
+   ASSERT_TRUE(QFile::remove(link));
+   ASSERT_TRUE(QFile::link(second.far, link));
+   EXPECT_EQ(second.read(6).toHex(' '), bytes("8101062403FF").toHex(' '));
+   EXPECT_TRUE(bridge.portOpened());
+   EXPECT_EQ(bridge.text(), "Open COM success");
+   const std::string messages = testing::internal::GetCapturedStderr();
+   EXPECT_EQ(QString::fromStdString(messages).count("Cannot write to "), 1) << messages;
+}
+
 TEST(Bridge, APortThatCannotBeOpenedIsReportedAndNothingIsWritten) {
    testing::internal::CaptureStderr();
    CameraBridge bridge(nullptr, "/nonexistent/tty.camera");
@@ -169,6 +203,43 @@ TEST(Program, DrivesTheDeviceItIsGivenAndSaysWhenItCannotOpenIt) {
        5000))
        << errors.toStdString();
    EXPECT_EQ(driver.state(), QProcess::Running);
+   driver.kill();
+   driver.waitForFinished();
+}
+
+long cpuTicks(qint64 pid) {
+   QFile stat(QString("/proc/%1/stat").arg(pid));
+   if (!stat.open(QIODevice::ReadOnly)) return -1;
+   const QByteArray line = stat.readAll();
+   // Fields after the command's closing parenthesis; utime and stime are
+   // the 14th and 15th of the line.
+   const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+   return fields.value(11).toLong() + fields.value(12).toLong();
+}
+
+// A device that hangs up once the driver runs: one message, then the driver
+// idles (it spun on failed writes before) until the device is back.
+TEST(Program, ReportsAHungUpPortOnceAndDoesNotSpin) {
+   PseudoTerminal terminal;
+   QProcess driver;
+   driver.start(PTZDRIVER_PATH, {"--device", terminal.far});
+   ASSERT_TRUE(driver.waitForStarted());
+   EXPECT_EQ(terminal.read(6).toHex(' '), bytes("8101062403FF").toHex(' '));
+   terminal.hangUp();
+   QByteArray errors;
+   EXPECT_TRUE(QTest::qWaitFor(
+       [&] {
+          errors += driver.readAllStandardError();
+          return errors.contains("Cannot write to " + terminal.far.toLocal8Bit() + ": ");
+       },
+       5000))
+       << errors.toStdString();
+   const long before = cpuTicks(driver.processId());
+   QTest::qWait(2000);
+   const long used = cpuTicks(driver.processId()) - before;
+   errors += driver.readAllStandardError();
+   EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << "CPU ticks in 2 s";
+   EXPECT_EQ(errors.count("Cannot write to "), 1) << errors.toStdString();
    driver.kill();
    driver.waitForFinished();
 }
