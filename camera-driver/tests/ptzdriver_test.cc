@@ -182,6 +182,16 @@ TEST(Bridge, TheFormIsNamedAfterItsParts) {
    EXPECT_EQ(bridge.statusBar()->objectName(), "statusbar");
 }
 
+// Collects the driver's standard error until it holds `text`.
+bool waitForMessage(QProcess &driver, QByteArray &errors, const QByteArray &text) {
+   return QTest::qWaitFor(
+       [&] {
+          errors += driver.readAllStandardError();
+          return errors.contains(text);
+       },
+       5000);
+}
+
 // The program itself, with the device given on its command line.
 TEST(Program, DrivesTheDeviceItIsGivenAndSaysWhenItCannotOpenIt) {
    PseudoTerminal terminal;
@@ -195,13 +205,7 @@ TEST(Program, DrivesTheDeviceItIsGivenAndSaysWhenItCannotOpenIt) {
    driver.start(PTZDRIVER_PATH, {"-d", "/nonexistent/tty.camera"});
    ASSERT_TRUE(driver.waitForStarted());
    QByteArray errors;
-   EXPECT_TRUE(QTest::qWaitFor(
-       [&] {
-          errors += driver.readAllStandardError();
-          return errors.contains("Cannot open /nonexistent/tty.camera");
-       },
-       5000))
-       << errors.toStdString();
+   EXPECT_TRUE(waitForMessage(driver, errors, "Cannot open /nonexistent/tty.camera")) << errors.toStdString();
    EXPECT_EQ(driver.state(), QProcess::Running);
    driver.kill();
    driver.waitForFinished();
@@ -227,12 +231,7 @@ TEST(Program, ReportsAHungUpPortOnceAndDoesNotSpin) {
    EXPECT_EQ(terminal.read(6).toHex(' '), bytes("8101062403FF").toHex(' '));
    terminal.hangUp();
    QByteArray errors;
-   EXPECT_TRUE(QTest::qWaitFor(
-       [&] {
-          errors += driver.readAllStandardError();
-          return errors.contains("Cannot write to " + terminal.far.toLocal8Bit() + ": ");
-       },
-       5000))
+   EXPECT_TRUE(waitForMessage(driver, errors, "Cannot write to " + terminal.far.toLocal8Bit() + ": "))
        << errors.toStdString();
    const long before = cpuTicks(driver.processId());
    QTest::qWait(2000);

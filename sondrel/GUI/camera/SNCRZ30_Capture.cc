@@ -16,9 +16,6 @@ const QByteArray homeBody = "VISCA=81010605FF";
 const QByteArray resetBody = "VISCA=81010604FF";
 const QByteArray autoSpeedBody = "VISCA=8101062403FF";
 
-const QByteArrayView startMarker("\xFF\xD8", 2);
-const QByteArrayView endMarker("\xFF\xD9", 2);
-
 // Clamps a position into [low, high], saying so when it was outside.
 int clampPosition(const char *name, int value, int low, int high) {
    if (value >= low && value <= high) return value;
@@ -55,37 +52,6 @@ QByteArray absolutePositionBody(int panUnits, int tiltUnits, int panSpeed, int t
    auto byteText = [](int value) { return QByteArray::number(value & 0xFF, 16).rightJustified(2, '0'); };
    return "VISCA=81010602" + byteText(panSpeed) + byteText(tiltSpeed) + nibbleText(panUnits) +
           nibbleText(tiltUnits) + "FF";
-}
-
-QByteArray takePicture(QByteArray &buffer, qsizetype limit) {
-   const qsizetype start = buffer.indexOf(startMarker);
-   if (start < 0) {
-      // A lone FF at the end may be the first half of a start marker.
-      buffer = buffer.endsWith('\xFF') ? QByteArray(1, '\xFF') : QByteArray();
-      return {};
-   }
-   buffer.remove(0, start);
-   const qsizetype end = buffer.indexOf(endMarker, startMarker.size());
-   QByteArray picture;
-   if (end >= 0) {
-      picture = buffer.left(end + endMarker.size());
-      buffer.remove(0, picture.size());
-   }
-   if (buffer.size() > limit) buffer.clear();
-   return picture;
-}
-
-bool replyComplete(const QByteArray &reply) {
-   const qsizetype headEnd = reply.indexOf("\r\n\r\n");
-   if (headEnd < 0) return false;
-   for (const QByteArray &line : reply.left(headEnd).split('\n')) {
-      const qsizetype colon = line.indexOf(':');
-      if (colon < 0 || line.left(colon).trimmed().toLower() != "content-length") continue;
-      bool number = false;
-      const qlonglong length = line.mid(colon + 1).trimmed().toLongLong(&number);
-      return number && length >= 0 && reply.size() - (headEnd + 4) >= length;
-   }
-   return false;
 }
 
 SNCRZ30_Capture::SNCRZ30_Capture(std::string host, int port, int speed, QObject *parent)

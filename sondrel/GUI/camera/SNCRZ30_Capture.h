@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "picture_stream.h"
+
 class QTcpSocket;
 
 namespace NV {
@@ -21,19 +23,6 @@ int cameraPositionUnits(int position);
 // "VISCA=" in front. Positions are in camera units; negative ones are sent in
 // 16-bit two's complement.
 QByteArray absolutePositionBody(int panUnits, int tiltUnits, int panSpeed, int tiltSpeed);
-
-// Cuts the first whole JPEG picture (start marker FF D8 through end marker
-// FF D9) out of a motion-JPEG stream buffer and erases the buffer through it.
-// Returns an empty array while no whole picture is there. Bytes before a
-// start marker are dropped at once, and a buffer that grows beyond `limit`
-// bytes is emptied, so a stream that never closes a picture cannot fill the
-// memory.
-QByteArray takePicture(QByteArray &buffer, qsizetype limit);
-
-// Whether a reply holds its whole head and as many body bytes as its
-// Content-Length announces. A reply without a length ends when the camera
-// closes the connection.
-bool replyComplete(const QByteArray &reply);
 
 // Client of a pan/tilt network camera: reads its motion-JPEG stream over
 // HTTP, hands on each picture, and posts pan/tilt commands to its CGI pages.
