@@ -1,5 +1,7 @@
 #include "CameraBridge.h"
 
+#include <poll.h>
+
 #include <QSerialPort>
 #include <QTimer>
 #include <iostream>
@@ -8,6 +10,20 @@
 #include "visca.h"
 
 namespace NV {
+
+namespace {
+
+// Why the device behind an open port can no longer be written, or an empty
+// text while it can. Qt's own text for a hang-up names whatever failed last.
+QString deviceFailure(const QSerialPort &port) {
+   pollfd device{static_cast<int>(port.handle()), POLLOUT, 0};
+   if (::poll(&device, 1, 0) < 0) return port.errorString();
+   if (device.revents & POLLHUP) return "the device hung up";
+   if (device.revents & (POLLERR | POLLNVAL)) return port.errorString();
+   return {};
+}
+
+}  // namespace
 
 CameraBridge::CameraBridge(QWidget *parent, const QString &device)
     : QMainWindow(parent), ui(new Ui_MainWindow), port(new QSerialPort(this)), timer(new QTimer(this)), deviceName(device) {
@@ -43,10 +59,13 @@ bool CameraBridge::openPort() {
 }
 
 void CameraBridge::portFailed(QSerialPort::SerialPortError error) {
-   if (!opened || error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
-   // Writing on would fail as fast as it is tried: stop until the port opens
-   // again.
-   const QString message = "Cannot write to " + deviceName + ": " + port->errorString();
+   if (!opened || error == QSerialPort::NoError) return;
+   // Only a device that has hung up or failed closes the port: writing on
+   // would fail as fast as it is tried. Until it opens again, nothing is
+   // written.
+   const QString reason = deviceFailure(*port);
+   if (reason.isEmpty()) return;
+   const QString message = "Cannot write to " + deviceName + ": " + reason;
    opened = false;
    port->close();
    ui->textEdit->setText(message);

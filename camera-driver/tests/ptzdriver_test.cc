@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
@@ -61,10 +62,17 @@ class PseudoTerminal {
       EXPECT_EQ(unlockpt(master), 0);
       far = QString::fromLocal8Bit(ptsname(master));
    }
-   ~PseudoTerminal() { hangUp(); }
-   // Closing the near end hangs the far end up, as a pulled cable does.
+   ~PseudoTerminal() {
+      hangUp();
+      if (keeper >= 0) close(keeper);
+   }
+   // Closing the near end hangs the far end up, as a pulled cable does. A
+   // far end kept open holds the terminal's number, so that no other test's
+   // terminal appears under the name the driver tries again.
    void hangUp() {
-      if (master >= 0) close(master);
+      if (master < 0) return;
+      keeper = ::open(far.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      close(master);
       master = -1;
    }
 
@@ -86,6 +94,7 @@ class PseudoTerminal {
 
  private:
    QByteArray unread;
+   int keeper = -1;
 };
 
 class BridgeTest : public ::testing::Test {
@@ -135,7 +144,8 @@ TEST_F(BridgeTest, TicksOnItsOwnOnceASecond) {
 // The device path is a link, so that the test can put a new device behind it.
 TEST(Bridge, AHungUpPortIsReportedAndOpenedAgainOnceItIsBack) {
    QTemporaryDir folder;
-   const QString link = folder.filePath("camera");
+   // Named after the folder: the port's lock file is named after the link.
+   const QString link = folder.filePath(QFileInfo(folder.path()).fileName());
    PseudoTerminal first, second;
    ASSERT_TRUE(QFile::link(first.far, link));
    testing::internal::CaptureStderr();
@@ -145,7 +155,7 @@ TEST(Bridge, AHungUpPortIsReportedAndOpenedAgainOnceItIsBack) {
    first.hangUp();
    bridge.updateTimeout();
    EXPECT_TRUE(QTest::qWaitFor([&] { return !bridge.portOpened(); }, 5000));
-   EXPECT_TRUE(bridge.text().startsWith("Cannot write to " + link + ": ")) << bridge.text().toStdString();
+   EXPECT_EQ(bridge.text(), "Cannot write to " + link + ": the device hung up");
    // The next tick finds the device still gone, and says nothing.
    QTest::qWait(1500);
    ASSERT_TRUE(QFile::remove(link));
