@@ -202,13 +202,18 @@ bool waitForMessage(QProcess &driver, QByteArray &errors, const QByteArray &text
        5000);
 }
 
+// Starts the program on the terminal's far end; it greets the camera.
+void startOn(QProcess &driver, PseudoTerminal &terminal) {
+   driver.start(PTZDRIVER_PATH, {"--device", terminal.far});
+   ASSERT_TRUE(driver.waitForStarted());
+   EXPECT_EQ(terminal.read(6).toHex(' '), bytes("8101062403FF").toHex(' '));
+}
+
 // The program itself, with the device given on its command line.
 TEST(Program, DrivesTheDeviceItIsGivenAndSaysWhenItCannotOpenIt) {
    PseudoTerminal terminal;
    QProcess driver;
-   driver.start(PTZDRIVER_PATH, {"--device", terminal.far});
-   ASSERT_TRUE(driver.waitForStarted());
-   EXPECT_EQ(terminal.read(6).toHex(' '), bytes("8101062403FF").toHex(' '));
+   startOn(driver, terminal);
    driver.kill();
    driver.waitForFinished();
 
@@ -236,9 +241,7 @@ long cpuTicks(qint64 pid) {
 TEST(Program, ReportsAHungUpPortOnceAndDoesNotSpin) {
    PseudoTerminal terminal;
    QProcess driver;
-   driver.start(PTZDRIVER_PATH, {"--device", terminal.far});
-   ASSERT_TRUE(driver.waitForStarted());
-   EXPECT_EQ(terminal.read(6).toHex(' '), bytes("8101062403FF").toHex(' '));
+   startOn(driver, terminal);
    terminal.hangUp();
    QByteArray errors;
    EXPECT_TRUE(waitForMessage(driver, errors, "Cannot write to " + terminal.far.toLocal8Bit() + ": "))
