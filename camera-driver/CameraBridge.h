@@ -2,9 +2,8 @@
 #define NV_CAMERA_BRIDGE_H
 
 #include <QMainWindow>
+#include <QSerialPort>
 #include <QString>
-
-class QSerialPort;
 class QTimer;
 class Ui_MainWindow;
 
@@ -12,7 +11,9 @@ namespace NV {
 
 // The driver's window: opens the camera's serial port, switches the camera's
 // automatic pan/tilt speed off, and once a second sends the camera to its
-// watch position and asks where it is.
+// watch position and asks where it is. A port that fails (the device hung
+// up, say) is reported once and closed; each tick then tries to open it
+// again.
 class CameraBridge : public QMainWindow {
    Q_OBJECT
 
@@ -37,12 +38,16 @@ class CameraBridge : public QMainWindow {
    void readyRead();
 
  private:
+   // Opens the port and greets the camera; answers whether it opened.
+   bool openPort();
+   void portFailed(QSerialPort::SerialPortError error);
    void send(const QByteArray &bytes);
 
    Ui_MainWindow *ui;
    QSerialPort *port;
    QTimer *timer;
    bool opened = false;
+   QString deviceName;
 };
 
 }  // namespace NV

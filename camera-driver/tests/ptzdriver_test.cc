@@ -3,9 +3,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -53,11 +56,25 @@ class PseudoTerminal {
 
    PseudoTerminal() {
       EXPECT_GE(master, 0);
+      // A driver started by the test must not hold the near end open.
+      fcntl(master, F_SETFD, FD_CLOEXEC);
       EXPECT_EQ(grantpt(master), 0);
       EXPECT_EQ(unlockpt(master), 0);
       far = QString::fromLocal8Bit(ptsname(master));
    }
-   ~PseudoTerminal() { close(master); }
+   ~PseudoTerminal() {
+      hangUp();
+      if (keeper >= 0) close(keeper);
+   }
+   // Closing the near end hangs the far end up, as a pulled cable does. A
+   // far end kept open holds the terminal's number, so that no other test's
+   // terminal appears under the name the driver tries again.
+   void hangUp() {
+      if (master < 0) return;
+      keeper = ::open(far.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      close(master);
+      master = -1;
+   }
 
    // The next `count` bytes written, or fewer when the time ran out. Bytes
    // beyond them are kept for the next call.
@@ -77,6 +94,7 @@ class PseudoTerminal {
 
  private:
    QByteArray unread;
+   int keeper = -1;
 };
 
 class BridgeTest : public ::testing::Test {
@@ -123,6 +141,32 @@ TEST_F(BridgeTest, TicksOnItsOwnOnceASecond) {
    EXPECT_EQ(terminal.read(tick.size(), 3000).toHex(' '), tick.toHex(' '));
 }
 
+// The device path is a link, so that the test can put a new device behind it.
+TEST(Bridge, AHungUpPortIsReportedAndOpenedAgainOnceItIsBack) {
+   QTemporaryDir folder;
+   // Named after the folder: the port's lock file is named after the link.
+   const QString link = folder.filePath(QFileInfo(folder.path()).fileName());
+   PseudoTerminal first, second;
+   ASSERT_TRUE(QFile::link(first.far, link));
+   testing::internal::CaptureStderr();
+   CameraBridge bridge(nullptr, link);
+   ASSERT_TRUE(bridge.portOpened());
+   first.read(6);
+   first.hangUp();
+   bridge.updateTimeout();
+   EXPECT_TRUE(QTest::qWaitFor([&] { return !bridge.portOpened(); }, 5000));
+   EXPECT_EQ(bridge.text(), "Cannot write to " + link + ": the device hung up");
+   // The next tick finds the device still gone, and says nothing.
+   QTest::qWait(1500);
+   ASSERT_TRUE(QFile::remove(link));
+   ASSERT_TRUE(QFile::link(second.far, link));
+   EXPECT_EQ(second.read(6).toHex(' '), bytes("8101062403FF").toHex(' '));
+   EXPECT_TRUE(bridge.portOpened());
+   EXPECT_EQ(bridge.text(), "Open COM success");
+   const std::string messages = testing::internal::GetCapturedStderr();
+   EXPECT_EQ(QString::fromStdString(messages).count("Cannot write to "), 1) << messages;
+}
+
 TEST(Bridge, APortThatCannotBeOpenedIsReportedAndNothingIsWritten) {
    testing::internal::CaptureStderr();
    CameraBridge bridge(nullptr, "/nonexistent/tty.camera");
@@ -148,27 +192,66 @@ TEST(Bridge, TheFormIsNamedAfterItsParts) {
    EXPECT_EQ(bridge.statusBar()->objectName(), "statusbar");
 }
 
+// Collects the driver's standard error until it holds `text`.
+bool waitForMessage(QProcess &driver, QByteArray &errors, const QByteArray &text) {
+   return QTest::qWaitFor(
+       [&] {
+          errors += driver.readAllStandardError();
+          return errors.contains(text);
+       },
+       5000);
+}
+
+// Starts the program on the terminal's far end; it greets the camera.
+void startOn(QProcess &driver, PseudoTerminal &terminal) {
+   driver.start(PTZDRIVER_PATH, {"--device", terminal.far});
+   ASSERT_TRUE(driver.waitForStarted());
+   EXPECT_EQ(terminal.read(6).toHex(' '), bytes("8101062403FF").toHex(' '));
+}
+
 // The program itself, with the device given on its command line.
 TEST(Program, DrivesTheDeviceItIsGivenAndSaysWhenItCannotOpenIt) {
    PseudoTerminal terminal;
    QProcess driver;
-   driver.start(PTZDRIVER_PATH, {"--device", terminal.far});
-   ASSERT_TRUE(driver.waitForStarted());
-   EXPECT_EQ(terminal.read(6).toHex(' '), bytes("8101062403FF").toHex(' '));
+   startOn(driver, terminal);
    driver.kill();
    driver.waitForFinished();
 
    driver.start(PTZDRIVER_PATH, {"-d", "/nonexistent/tty.camera"});
    ASSERT_TRUE(driver.waitForStarted());
    QByteArray errors;
-   EXPECT_TRUE(QTest::qWaitFor(
-       [&] {
-          errors += driver.readAllStandardError();
-          return errors.contains("Cannot open /nonexistent/tty.camera");
-       },
-       5000))
-       << errors.toStdString();
+   EXPECT_TRUE(waitForMessage(driver, errors, "Cannot open /nonexistent/tty.camera")) << errors.toStdString();
    EXPECT_EQ(driver.state(), QProcess::Running);
+   driver.kill();
+   driver.waitForFinished();
+}
+
+long cpuTicks(qint64 pid) {
+   QFile stat(QString("/proc/%1/stat").arg(pid));
+   if (!stat.open(QIODevice::ReadOnly)) return -1;
+   const QByteArray line = stat.readAll();
+   // Fields after the command's closing parenthesis; utime and stime are
+   // the 14th and 15th of the line.
+   const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+   return fields.value(11).toLong() + fields.value(12).toLong();
+}
+
+// A device that hangs up once the driver runs: one message, then the driver
+// idles (it spun on failed writes before) until the device is back.
+TEST(Program, ReportsAHungUpPortOnceAndDoesNotSpin) {
+   PseudoTerminal terminal;
+   QProcess driver;
+   startOn(driver, terminal);
+   terminal.hangUp();
+   QByteArray errors;
+   EXPECT_TRUE(waitForMessage(driver, errors, "Cannot write to " + terminal.far.toLocal8Bit() + ": "))
+       << errors.toStdString();
+   const long before = cpuTicks(driver.processId());
+   QTest::qWait(2000);
+   const long used = cpuTicks(driver.processId()) - before;
+   errors += driver.readAllStandardError();
+   EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << "CPU ticks in 2 s";
+   EXPECT_EQ(errors.count("Cannot write to "), 1) << errors.toStdString();
    driver.kill();
    driver.waitForFinished();
 }

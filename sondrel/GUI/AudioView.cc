@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "SourceInfo.h"
 
@@ -81,11 +82,24 @@ void AudioView::drawTimeLine(SourceTime relativeTime) {
 }
 
 void AudioView::addSource(SourceTime time, const SourceInfo *source) {
-   if (source) addSource(time, audioSourceFrom(*source));
+   if (!source) return;
+   if (!hasFiniteCoordinates(*source)) return ignoreNonFinite();
+   addSource(time, audioSourceFrom(*source));
+}
+
+void AudioView::ignoreNonFinite() {
+   // A runner that sends such records sends many: one line says it.
+   if (reportedNonFinite) return;
+   reportedNonFinite = true;
+   std::cerr << "AudioViewer: sources with a coordinate that is not a finite number are ignored" << std::endl;
 }
 
 void AudioView::addSource(SourceTime time, const AudioSource &source) {
-   AudioSource *filed = buckets.add(time, source);
+   if (!hasFiniteCoordinates(source)) return ignoreNonFinite();
+   std::vector<AudioSource> forgotten;
+   AudioSource *filed = buckets.add(time, source, &forgotten);
+   // Deleting a dot takes it off the scene.
+   for (const AudioSource &old : forgotten) delete old.item;
    if (!filed) return;
    const double x = xOf(time) - 1;
    const double y = (source.theta + 180.0) * (static_cast<double>(height) / 360.0) - 1;
@@ -112,8 +126,8 @@ void AudioView::selectTime(SourceTime time) {
 
 void AudioView::selectAt(const QPoint &viewPosition) {
    // Left of the time origin is the start.
-   const double x = std::max(0.0, mapToScene(viewPosition).x());
-   selectTime(xToTime(static_cast<unsigned long long>(x)));
+   const std::optional<SourceTime> x = truncated<SourceTime>(std::max(0.0, mapToScene(viewPosition).x()));
+   if (x) selectTime(xToTime(*x));
 }
 
 void AudioView::mousePressEvent(QMouseEvent *event) {

@@ -42,7 +42,9 @@ class AudioView : public QGraphicsView {
 
    explicit AudioView(QWidget *parent = nullptr);
 
-   // Files a received record; a null pointer files nothing.
+   // Files a received record; a null pointer files nothing, and a record
+   // with a coordinate that is not finite is ignored (the first one is
+   // reported).
    void addSource(SourceTime time, const SourceInfo *source);
    void addSource(SourceTime time, const AudioSource &source);
    void addRecog(SourceTime time, const QString &text, int recognizer);
@@ -75,6 +77,7 @@ class AudioView : public QGraphicsView {
  private:
    void selectAt(const QPoint &viewPosition);
    double xOf(SourceTime time) const;
+   void ignoreNonFinite();
 
    SourceTime start;
    SourceTime selected;
@@ -84,6 +87,7 @@ class AudioView : public QGraphicsView {
    QColor colors[sourceColorCount];
    SourceBuckets buckets;
    QTimer *timer;
+   bool reportedNonFinite = false;
 };
 
 }  // namespace NV

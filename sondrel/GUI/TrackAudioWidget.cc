@@ -16,8 +16,11 @@
 
 namespace NV {
 
-QPoint cameraPosition(const AudioSource &source) {
-   return {static_cast<int>(source.theta * 10.0), static_cast<int>(source.phi * 10.0 - 425.0)};
+std::optional<QPoint> cameraPosition(const AudioSource &source) {
+   const std::optional<int> pan = truncated<int>(source.theta * 10.0);
+   const std::optional<int> tilt = truncated<int>(source.phi * 10.0 - 425.0);
+   if (!pan || !tilt) return std::nullopt;
+   return QPoint(*pan, *tilt);
 }
 
 TrackAudioWidget::TrackAudioWidget(QWidget *parent, bool startRecognisers, int basePort)
@@ -120,8 +123,8 @@ void TrackAudioWidget::playClicked(int source_id) {
 void TrackAudioWidget::cameraTimeout() {
    const std::vector<AudioSource> recent = audioView->getSourcesAtTime(currentSourceTime() - activeSpan);
    if (recent.empty()) return;
-   const QPoint position = cameraPosition(recent.front());
-   camera->camera()->panTilt(position.x(), position.y());
+   if (const std::optional<QPoint> position = cameraPosition(recent.front()))
+      camera->camera()->panTilt(position->x(), position->y());
 }
 
 void TrackAudioWidget::startSphinxServers(int firstPort) {

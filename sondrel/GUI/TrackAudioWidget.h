@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "ObjectRef.h"
 #include "Vector.h"
@@ -26,8 +27,9 @@ class AudioView;
 class SNCRZ30View;
 class SourcePlayer;
 
-// Where the camera is sent for a source: pan and tilt in tenths of degrees.
-QPoint cameraPosition(const AudioSource &source);
+// Where the camera is sent for a source: pan and tilt in tenths of degrees;
+// nothing for a direction that is no number.
+std::optional<QPoint> cameraPosition(const AudioSource &source);
 
 // The viewer's window contents: the time line above the camera's picture and
 // a table of the sources at the selected time, each with a Play button for

@@ -27,6 +27,12 @@ AudioSource audioSourceFrom(const SourceInfo &source) {
    return record;
 }
 
+bool hasFiniteCoordinates(const SourceInfo &source) {
+   return std::isfinite(source.x) && std::isfinite(source.y) && std::isfinite(source.z);
+}
+
+bool hasFiniteCoordinates(const AudioSource &source) { return std::isfinite(source.theta) && std::isfinite(source.phi); }
+
 int sourceColorIndex(int id) {
    const int index = id % sourceColorCount;
    return index < 0 ? index + sourceColorCount : index;
@@ -34,11 +40,27 @@ int sourceColorIndex(int id) {
 
 QString recognisedText(QString text) { return text.remove('\n').remove("RESULT:"); }
 
-AudioSource *SourceBuckets::add(SourceTime time, const AudioSource &source) {
-   std::vector<AudioSource> &bucket = buckets[bucketOf(time)];
-   for (const AudioSource &filed : bucket)
-      if (filed.id == source.id) return nullptr;
+AudioSource *SourceBuckets::add(SourceTime time, const AudioSource &source, std::vector<AudioSource> *forgotten) {
+   const SourceTime bucketTime = bucketOf(time);
+   if (!buckets.empty() && bucketTime + history < buckets.rbegin()->first) return nullptr;
+   const auto found = buckets.find(bucketTime);
+   if (found != buckets.end()) {
+      if (found->second.size() >= maxPerBucket) return nullptr;
+      for (const AudioSource &filed : found->second)
+         if (filed.id == source.id) return nullptr;
+   }
+   // A runner that makes up new ids without end must not fill the memory.
+   while (!buckets.empty() && buckets.begin()->first != bucketTime &&
+          (buckets.begin()->first + history < bucketTime || count >= maxSources)) {
+      std::vector<AudioSource> &oldest = buckets.begin()->second;
+      count -= oldest.size();
+      if (forgotten) forgotten->insert(forgotten->end(), oldest.begin(), oldest.end());
+      buckets.erase(buckets.begin());
+   }
+   if (count >= maxSources) return nullptr;
+   std::vector<AudioSource> &bucket = buckets[bucketTime];
    bucket.push_back(source);
+   count++;
    return &bucket.back();
 }
 

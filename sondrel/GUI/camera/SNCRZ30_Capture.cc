@@ -1,11 +1,10 @@
 #include "SNCRZ30_Capture.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QUrl>
+#include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 namespace NV {
 
@@ -16,12 +15,6 @@ const char *const viscaPath = "/command/visca-gen.cgi";
 const QByteArray homeBody = "VISCA=81010605FF";
 const QByteArray resetBody = "VISCA=81010604FF";
 const QByteArray autoSpeedBody = "VISCA=8101062403FF";
-
-// A camera that takes a command but never answers must not hold the others.
-constexpr int commandTimeoutMs = 5000;
-
-const QByteArrayView startMarker("\xFF\xD8", 2);
-const QByteArrayView endMarker("\xFF\xD9", 2);
 
 // Clamps a position into [low, high], saying so when it was outside.
 int clampPosition(const char *name, int value, int low, int high) {
@@ -43,6 +36,12 @@ QByteArray nibbleText(int value) {
    return text;
 }
 
+QByteArray authority(const std::string &host, int port) {
+   return QByteArray::fromStdString(host) + ':' + QByteArray::number(port);
+}
+
+QByteArray hostHeader(const std::string &host, int port) { return "Host: " + authority(host, port) + "\r\n"; }
+
 }  // namespace
 
 int cameraPositionUnits(int position) {
@@ -55,26 +54,8 @@ QByteArray absolutePositionBody(int panUnits, int tiltUnits, int panSpeed, int t
           nibbleText(tiltUnits) + "FF";
 }
 
-QByteArray takePicture(QByteArray &buffer, qsizetype limit) {
-   const qsizetype start = buffer.indexOf(startMarker);
-   if (start < 0) {
-      // A lone FF at the end may be the first half of a start marker.
-      buffer = buffer.endsWith('\xFF') ? QByteArray(1, '\xFF') : QByteArray();
-      return {};
-   }
-   buffer.remove(0, start);
-   const qsizetype end = buffer.indexOf(endMarker, startMarker.size());
-   QByteArray picture;
-   if (end >= 0) {
-      picture = buffer.left(end + endMarker.size());
-      buffer.remove(0, picture.size());
-   }
-   if (buffer.size() > limit) buffer.clear();
-   return picture;
-}
-
 SNCRZ30_Capture::SNCRZ30_Capture(std::string host, int port, int speed, QObject *parent)
-    : QObject(parent), network(new QNetworkAccessManager(this)), host(std::move(host)), port(port), speed(speed) {
+    : QObject(parent), host(std::move(host)), port(port), speed(speed) {
    reset();
    home();
    autoPanTiltSpeed(false);
@@ -82,36 +63,41 @@ SNCRZ30_Capture::SNCRZ30_Capture(std::string host, int port, int speed, QObject 
 }
 
 SNCRZ30_Capture::~SNCRZ30_Capture() {
-   // Replies end while the manager goes; none of them may call back into a
+   // Sockets close while the client goes; none of them may call back into a
    // client half destroyed.
-   for (QNetworkReply *reply : network->findChildren<QNetworkReply *>()) reply->disconnect(this);
-   delete network;
+   for (QTcpSocket *socket : findChildren<QTcpSocket *>()) socket->disconnect(this);
 }
 
-QNetworkRequest SNCRZ30_Capture::request(const QString &path) const {
-   QUrl url;
-   url.setScheme("http");
-   url.setHost(QString::fromStdString(host));
-   url.setPort(port);
-   url.setPath(path);
-   return QNetworkRequest(url);
+QTcpSocket *SNCRZ30_Capture::connectToCamera(const QByteArray &request) {
+   auto *socket = new QTcpSocket(this);
+   // Qt reads no further ahead than this; the kernel's window holds back
+   // the rest of whatever the camera sends.
+   socket->setReadBufferSize(readBufferBytes);
+   connect(socket, &QTcpSocket::connected, this, [socket, request] { socket->write(request); });
+   socket->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+   return socket;
 }
 
 void SNCRZ30_Capture::init() {
    if (video) return;
-   QNetworkRequest get = request("/image");
-   QUrl url = get.url();
-   url.setQuery("speed=" + QString::number(speed));
-   get.setUrl(url);
-   video = network->get(get);
-   connect(video, &QNetworkReply::readyRead, this, &SNCRZ30_Capture::dataReady);
-   connect(video, &QNetworkReply::finished, this, [this] {
-      if (video->error() != QNetworkReply::NoError)
-         std::cerr << "camera stream: " << video->errorString().toStdString() << std::endl;
-      video->deleteLater();
-      video = nullptr;
-      buffer.clear();
-   });
+   // HTTP/1.0, so that the stream is not chunked: the stream's head and part
+   // heads are dropped with everything else before a picture's start marker.
+   video = connectToCamera("GET /image?speed=" + QByteArray::number(speed) + " HTTP/1.0\r\n" +
+                           hostHeader(host, port) + "\r\n");
+   connect(video, &QTcpSocket::readyRead, this, &SNCRZ30_Capture::dataReady);
+   connect(video, &QTcpSocket::disconnected, this, &SNCRZ30_Capture::streamEnded);
+   connect(video, &QTcpSocket::errorOccurred, this, &SNCRZ30_Capture::streamEnded);
+}
+
+void SNCRZ30_Capture::streamEnded() {
+   if (!video) return;
+   const QAbstractSocket::SocketError error = video->error();
+   if (error != QAbstractSocket::RemoteHostClosedError && error != QAbstractSocket::UnknownSocketError)
+      std::cerr << "camera stream: " << video->errorString().toStdString() << std::endl;
+   video->disconnect(this);
+   video->deleteLater();
+   video = nullptr;
+   buffer.clear();
 }
 
 void SNCRZ30_Capture::dataReady() {
@@ -125,17 +111,11 @@ void SNCRZ30_Capture::dataReady() {
    emit putImage(image);
 }
 
-void SNCRZ30_Capture::dataReadyCommands() {
-   if (!command) return;
-   const QByteArray reply = command->readAll();
-   std::cerr.write(reply.constData(), reply.size());
-   std::cerr.flush();
-}
-
 void SNCRZ30_Capture::panTilt(int abs_pan, int abs_tilt) {
    const int pan = clampPosition("pan", abs_pan, -1700, 1700);
    const int tilt = clampPosition("tilt", abs_tilt, -725, 425);
-   postCommand(absolutePositionBody(cameraPositionUnits(pan), cameraPositionUnits(tilt), pan_speed, tilt_speed));
+   postCommand(absolutePositionBody(cameraPositionUnits(pan), cameraPositionUnits(tilt), pan_speed, tilt_speed),
+               true);
 }
 
 void SNCRZ30_Capture::home() { postCommand(homeBody); }
@@ -143,34 +123,73 @@ void SNCRZ30_Capture::home() { postCommand(homeBody); }
 void SNCRZ30_Capture::reset() { postCommand(resetBody); }
 
 void SNCRZ30_Capture::autoPanTiltSpeed(bool) {
-   QNetworkRequest post = request(viscaPath);
-   post.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-   post.setRawHeader("Connection", "Keep-Alive");
-   post.setRawHeader("Cache-Control", "no-cache");
-   post.setTransferTimeout(commandTimeoutMs);
-   QNetworkReply *reply = network->post(post, autoSpeedBody);
-   connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+   // The camera's own form of this request; its reply is not used.
+   const QByteArray request = "POST http://" + authority(host, port) + viscaPath + " HTTP/1.1\r\n" +
+                              hostHeader(host, port) +
+                              "Connection: Keep-Alive\r\nCache-Control: no-cache\r\nContent-Length: " +
+                              QByteArray::number(autoSpeedBody.size()) + "\r\n\r\n" + autoSpeedBody + "\r\n";
+   post(request, [](const QByteArray &) {}, [] {});
 }
 
-void SNCRZ30_Capture::postCommand(const QByteArray &body) {
-   pendingCommands.push_back(body);
+QTcpSocket *SNCRZ30_Capture::post(const QByteArray &request, std::function<void(const QByteArray &)> received,
+                                  std::function<void()> done) {
+   QTcpSocket *socket = connectToCamera(request);
+   struct Exchange {
+      QByteArray reply;
+      bool finished = false;
+   };
+   auto exchange = std::make_shared<Exchange>();
+   auto finish = [this, socket, exchange, done](const char *why) {
+      if (exchange->finished) return;
+      exchange->finished = true;
+      socket->disconnect(this);
+      if (why) std::cerr << "camera: " << why << std::endl;
+      socket->abort();
+      socket->deleteLater();
+      done();
+   };
+   connect(socket, &QTcpSocket::readyRead, this, [socket, exchange, received, finish] {
+      const QByteArray bytes = socket->readAll();
+      if (exchange->reply.size() + bytes.size() > maxReplyBytes) return finish("a reply too long was abandoned");
+      exchange->reply += bytes;
+      received(bytes);
+      if (replyComplete(exchange->reply)) finish(nullptr);
+   });
+   // Errors are not reported: without a camera every command would say so.
+   connect(socket, &QTcpSocket::disconnected, this, [finish] { finish(nullptr); });
+   connect(socket, &QTcpSocket::errorOccurred, this, [finish] { finish(nullptr); });
+   // Counted from the start, not from the last byte: a camera that trickles
+   // an endless answer is abandoned all the same.
+   QTimer::singleShot(commandTimeoutMs, socket,
+                      [finish] { finish("no whole reply in time; the command was abandoned"); });
+   return socket;
+}
+
+void SNCRZ30_Capture::postCommand(const QByteArray &body, bool position) {
+   // A camera that comes back gets the present position, not a burst of
+   // stale ones.
+   if (position) std::erase_if(pendingCommands, [](const Command &waiting) { return waiting.position; });
+   pendingCommands.push_back({body, position});
    if (!command) sendNextCommand();
 }
 
 void SNCRZ30_Capture::sendNextCommand() {
    if (pendingCommands.empty()) return;
-   QNetworkRequest post = request(commandPath);
-   post.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-   post.setTransferTimeout(commandTimeoutMs);
-   command = network->post(post, pendingCommands.front());
+   const QByteArray body = pendingCommands.front().body;
    pendingCommands.pop_front();
-   connect(command, &QNetworkReply::readyRead, this, &SNCRZ30_Capture::dataReadyCommands);
-   connect(command, &QNetworkReply::finished, this, [this] {
-      dataReadyCommands();
-      command->deleteLater();
-      command = nullptr;
-      sendNextCommand();
-   });
+   const QByteArray request = "POST " + QByteArray(commandPath) + " HTTP/1.0\r\n" + hostHeader(host, port) +
+                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\n\r\n" + body;
+   command = post(
+       request,
+       [](const QByteArray &bytes) {
+          std::cerr.write(bytes.constData(), bytes.size());
+          std::cerr.flush();
+       },
+       [this] {
+          command = nullptr;
+          sendNextCommand();
+       });
 }
 
 }  // namespace NV

@@ -5,11 +5,12 @@
 #include <QObject>
 #include <QPixmap>
 #include <deque>
+#include <functional>
 #include <string>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
+#include "picture_stream.h"
+
+class QTcpSocket;
 
 namespace NV {
 
@@ -23,18 +24,13 @@ int cameraPositionUnits(int position);
 // 16-bit two's complement.
 QByteArray absolutePositionBody(int panUnits, int tiltUnits, int panSpeed, int tiltSpeed);
 
-// Cuts the first whole JPEG picture (start marker FF D8 through end marker
-// FF D9) out of a motion-JPEG stream buffer and erases the buffer through it.
-// Returns an empty array while no whole picture is there. Bytes before a
-// start marker are dropped at once, and a buffer that grows beyond `limit`
-// bytes is emptied, so a stream that never closes a picture cannot fill the
-// memory.
-QByteArray takePicture(QByteArray &buffer, qsizetype limit);
-
 // Client of a pan/tilt network camera: reads its motion-JPEG stream over
 // HTTP, hands on each picture, and posts pan/tilt commands to its CGI pages.
 // Commands reach the camera in the order given: each is sent once the camera
-// has answered the one before (or failed to within a few seconds).
+// has answered the one before, or has failed to within the time-out. While
+// the camera is busy at most one position waits: a newer one replaces it.
+// What the camera sends is read or dropped within bounds, so a camera that
+// misbehaves costs neither memory nor a stuck command queue.
 class SNCRZ30_Capture : public QObject {
    Q_OBJECT
 
@@ -46,7 +42,14 @@ class SNCRZ30_Capture : public QObject {
    static constexpr int pan_speed = 24;
    static constexpr int tilt_speed = 20;
    // The stream buffer never holds more than this (a picture is far smaller).
-   static constexpr qsizetype maxBufferBytes = 8 * 1024 * 1024;
+   static constexpr qsizetype maxBufferBytes = 2 * 1024 * 1024;
+   // How far Qt reads ahead of the client on any one connection.
+   static constexpr qint64 readBufferBytes = 256 * 1024;
+   // A command reply longer than this is abandoned (the camera's are a few
+   // bytes).
+   static constexpr qint64 maxReplyBytes = 64 * 1024;
+   // A command not finished within this time in all is abandoned.
+   static constexpr int commandTimeoutMs = 5000;
 
    // Resets the camera, sends it home, switches its automatic pan/tilt speed
    // off and starts the stream at `speed` pictures a second.
@@ -63,8 +66,6 @@ class SNCRZ30_Capture : public QObject {
  public slots:
    // Stream bytes arrived: cuts at most one picture per call.
    void dataReady();
-   // The camera answered a command: its reply goes to standard error.
-   void dataReadyCommands();
    // Moves to an absolute position in tenths of degrees; positions out of
    // range are clamped after a message.
    void panTilt(int abs_pan, int abs_tilt);
@@ -74,14 +75,27 @@ class SNCRZ30_Capture : public QObject {
    void autoPanTiltSpeed(bool enabled);
 
  private:
-   QNetworkRequest request(const QString &path) const;
-   void postCommand(const QByteArray &body);
-   void sendNextCommand();
+   struct Command {
+      QByteArray body;
+      bool position;
+   };
 
-   QNetworkAccessManager *network;
-   QNetworkReply *video = nullptr;
-   QNetworkReply *command = nullptr;  // the command in flight
-   std::deque<QByteArray> pendingCommands;
+   // A connection to the camera that sends `request` once connected and
+   // reads no further ahead than readBufferBytes.
+   QTcpSocket *connectToCamera(const QByteArray &request);
+   // One POST on a connection of its own: `received` gets the reply's bytes
+   // until the reply is complete, outgrows maxReplyBytes, the camera closes
+   // or commandTimeoutMs have passed since the start; then `done` is called
+   // once.
+   QTcpSocket *post(const QByteArray &request, std::function<void(const QByteArray &)> received,
+                    std::function<void()> done);
+   void postCommand(const QByteArray &body, bool position = false);
+   void sendNextCommand();
+   void streamEnded();
+
+   QTcpSocket *video = nullptr;
+   QTcpSocket *command = nullptr;  // the command in flight
+   std::deque<Command> pendingCommands;
    std::string host;
    int port;
    int speed;

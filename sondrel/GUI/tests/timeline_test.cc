@@ -95,6 +95,83 @@ TEST(SourceBucketsTest, LookupTakesTheFirstBucketAtOrAfterTheTime) {
    }
 }
 
+TEST(SourceBucketsTest, TheHistoryKeepsTheLastTenMinutesAndForgetsOlderBuckets) {
+   SourceBuckets buckets;
+   buckets.add(0, source(1));
+   buckets.add(SourceBuckets::history, source(2));  // just inside the history
+   EXPECT_EQ(buckets.size(), 2u);
+   std::vector<AudioSource> forgotten;
+   ASSERT_NE(buckets.add(SourceBuckets::history + SourceBuckets::span, source(3), &forgotten), nullptr);
+   ASSERT_EQ(forgotten.size(), 1u);
+   EXPECT_EQ(forgotten[0].id, 1);
+   EXPECT_EQ(buckets.size(), 2u);
+   EXPECT_EQ(buckets.at(0).front().id, 2);
+   // Too old to be kept at all.
+   EXPECT_EQ(buckets.add(0, source(4)), nullptr);
+   EXPECT_EQ(buckets.size(), 2u);
+}
+
+// A runner that makes up ids without end: each bucket and the whole history
+// stay bounded, the oldest bucket going first.
+TEST(SourceBucketsTest, MadeUpIdsFillNeitherABucketNorTheHistory) {
+   SourceBuckets bucket;
+   for (std::size_t id = 0; id < SourceBuckets::maxPerBucket; ++id) ASSERT_NE(bucket.add(0, source(id)), nullptr);
+   EXPECT_EQ(bucket.add(0, source(-1)), nullptr);
+
+   SourceBuckets buckets;
+   SourceTime time = 0;
+   int id = 0;
+   for (std::size_t i = 0; i < SourceBuckets::maxSources; ++i) {
+      if (i % SourceBuckets::maxPerBucket == 0) time += SourceBuckets::span;
+      ASSERT_NE(buckets.add(time, source(id++)), nullptr) << i;
+   }
+   EXPECT_EQ(buckets.size(), SourceBuckets::maxSources);
+   std::vector<AudioSource> forgotten;
+   ASSERT_NE(buckets.add(time + SourceBuckets::span, source(id++), &forgotten), nullptr);
+   EXPECT_EQ(forgotten.size(), SourceBuckets::maxPerBucket);
+   EXPECT_EQ(forgotten.front().id, 0);
+   EXPECT_EQ(buckets.size(), SourceBuckets::maxSources - SourceBuckets::maxPerBucket + 1);
+}
+
+TEST(AudioViewTest, ForgottenSourcesLeaveTheTimeLine) {
+   AudioView view;
+   view.addSource(view.startTime(), source(1));
+   view.addSource(view.startTime() + SourceBuckets::history + second, source(2));
+   EXPECT_EQ(dotCount(view), 1);
+   EXPECT_EQ(view.getSourcesAtTime(view.startTime()).front().id, 2);
+}
+
+// Such records are ignored, with one message however many arrive; no dot is
+// drawn at a place that is no number.
+TEST(AudioViewTest, SourcesWithoutFiniteCoordinatesAreIgnoredAndReportedOnce) {
+   AudioView view;
+   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+   const SourceInfo records[] = {record(1, nan, 1, 0), record(2, 1, inf, 0), record(3, 0, 1, -inf),
+                                 record(4, inf, inf, inf)};
+   AudioSource converted = source(5);
+   converted.phi = nan;
+   testing::internal::CaptureStderr();
+   for (const SourceInfo &r : records) view.addSource(view.startTime(), &r);
+   view.addSource(view.startTime(), converted);
+   view.addSource(view.startTime(), source(6));
+   const std::string messages = testing::internal::GetCapturedStderr();
+   EXPECT_EQ(dotCount(view), 1);
+   EXPECT_EQ(view.getSourcesAtTime(SourceBuckets::bucketOf(view.startTime())).size(), 1u);
+   EXPECT_EQ(messages, "AudioViewer: sources with a coordinate that is not a finite number are ignored\n");
+}
+
+TEST(AudioViewTest, FloatsBecomeIntegersOnlyWhenTheyFit) {
+   EXPECT_EQ(truncated<int>(-12.9), -12);
+   EXPECT_EQ(truncated<int>(2147483647.9), 2147483647);
+   EXPECT_EQ(truncated<int>(-2147483648.5), -2147483648);
+   EXPECT_EQ(truncated<int>(2147483648.0), std::nullopt);
+   EXPECT_EQ(truncated<int>(std::nan("")), std::nullopt);
+   EXPECT_EQ(truncated<int>(-HUGE_VAL), std::nullopt);
+   EXPECT_EQ(truncated<unsigned long long>(-1.0), std::nullopt);
+   EXPECT_EQ(truncated<unsigned long long>(-0.5), 0u);
+   EXPECT_EQ(truncated<unsigned long long>(18446744073709551616.0), std::nullopt);
+}
+
 TEST(AudioViewTest, DrawsOneDotPerFiledSourceAtItsTimeAndAzimuth) {
    AudioView view;
    const SourceTime t = view.startTime() + 3 * second;

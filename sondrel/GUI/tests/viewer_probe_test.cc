@@ -24,6 +24,8 @@ class ViewerUnderTest : public QtProbeAudioViewer {
    QByteArray received;
    std::vector<int> ids;  // of every record it passed on
 
+   void feed(const std::string &bytes) { dataReceived(QByteArray::fromStdString(bytes)); }
+
    void init() override {
       QtProbeAudioViewer::init();
       connect(this, &QtProbeAudioViewer::putData, this, [this](RCPtr<Vector<ObjectRef>> list) {
@@ -38,12 +40,18 @@ class ViewerUnderTest : public QtProbeAudioViewer {
    }
 };
 
-std::string listText(std::initializer_list<int> ids) {
+std::string listText(const std::vector<SourceInfo> &records) {
    RCPtr<Vector<ObjectRef>> list(Vector<ObjectRef>::alloc(0));
-   for (int id : ids) list->push_back(ObjectRef(new SourceInfo(record(id, 0, 1, 0))));
+   for (const SourceInfo &r : records) list->push_back(ObjectRef(new SourceInfo(r)));
    std::ostringstream text;
    list->printOn(text);
    return text.str() + "\n";
+}
+
+std::string listText(std::initializer_list<int> ids) {
+   std::vector<SourceInfo> records;
+   for (int id : ids) records.push_back(record(id, 0, 1, 0));
+   return listText(records);
 }
 
 TEST(AudioViewerProbeTest, RegistersOnceForSourceListsAndTitlesItsWindow) {
@@ -117,6 +125,19 @@ TEST(AudioViewerProbeTest, EveryRecordArrivesHoweverTheServerCutsTheStream) {
    EXPECT_NE(errors.find("Vector<float>"), std::string::npos) << errors;
    EXPECT_NE(errors.find("Matrix<float>"), std::string::npos) << errors;
    delete viewer;
+}
+
+// Records as a runner prints them when its tracker has gone astray.
+TEST(AudioViewerProbeTest, RecordsWithCoordinatesThatAreNoNumbersAreIgnoredWithOneMessage) {
+   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+   ViewerUnderTest viewer(nullptr, "127.0.0.1", 1, 4);
+   viewer.setupUi();
+   testing::internal::CaptureStderr();
+   for (int i = 0; i < 100; ++i) viewer.feed(listText({record(1, nan, nan, nan), record(2, inf, 0, -inf)}));
+   viewer.feed(listText({record(3, 0, 1, 0)}));
+   const std::string messages = testing::internal::GetCapturedStderr();
+   EXPECT_EQ(dotCount(*viewer.trackWidget()->timeLine()), 1);
+   EXPECT_EQ(QString::fromStdString(messages).count("not a finite number"), 1) << messages;
 }
 
 // The tracking example run by the real runner, its recording given through a

@@ -110,14 +110,20 @@ TEST(TrackAudioWidgetTest, AllSourcesOfOneListArriveAtOneTime) {
 }
 
 TEST(TrackAudioWidgetTest, TheCameraTurnsToASourceOfTheLastSecondOnly) {
+   const float nan = std::numeric_limits<float>::quiet_NaN();
    struct Case {
       float theta, phi;
-      QPoint position;
-   } cases[] = {{12.5f, -10.25f, {125, -527}}, {-45.55f, 0.0f, {-455, -425}}, {180.0f, 90.0f, {1800, 475}}};
+      std::optional<QPoint> position;
+   } cases[] = {{12.5f, -10.25f, QPoint{125, -527}},
+                {-45.55f, 0.0f, QPoint{-455, -425}},
+                {180.0f, 90.0f, QPoint{1800, 475}},
+                {nan, 0.0f, std::nullopt},
+                {0.0f, -std::numeric_limits<float>::infinity(), std::nullopt},
+                {3e9f, 0.0f, std::nullopt}};
    for (const Case &c : cases) {
       AudioSource s = source(1, c.theta);
       s.phi = c.phi;
-      EXPECT_EQ(cameraPosition(s), c.position) << c.theta;
+      EXPECT_EQ(cameraPosition(s), c.position) << c.theta << " " << c.phi;
    }
 
    RecordingServer camera;
