@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <span>
 #include <sstream>
 
+#include "lost_output.h"
 #include "wav_core.h"
 
 namespace NV {
@@ -62,6 +64,7 @@ void WavRecordings::write(const Recording &rec) {
    const std::string name = wav::fileName(base, rec.id);
    try {
       writeFile(rec, name);
+      return;
    } catch (BaseException *e) {
       std::ostringstream why;
       e->print(why);
@@ -74,6 +77,7 @@ void WavRecordings::write(const Recording &rec) {
    } catch (...) {
       std::cerr << label << " : the recording of source " << rec.id << " is lost to an unknown error" << std::endl;
    }
+   countLostOutput();
 }
 
 void WavRecordings::writeFile(const Recording &rec, const std::string &name) {
@@ -95,9 +99,11 @@ void WavRecordings::writeFile(const Recording &rec, const std::string &name) {
 
    std::ofstream file(name, std::ios::binary | std::ios::trunc);
    const bool opened = file.is_open();
-   if (!opened)
+   if (!opened) {
       std::cerr << label << " : cannot open " << name << " for writing (" << std::strerror(errno)
                 << "); the recording of source " << rec.id << " is lost" << std::endl;
+      countLostOutput();
+   }
    if (verbose) std::cerr << "writeWavHeader : datasize =  " << dataBytes << std::endl;
    file.write(header.data(), header.size());
    // The phase moves on even when the file is lost, so that the source's
@@ -109,8 +115,13 @@ void WavRecordings::writeFile(const Recording &rec, const std::string &name) {
       file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
    }
    file.close();
-   if (opened && file.fail())
-      std::cerr << label << " : writing " << name << " failed; the file is incomplete" << std::endl;
+   // Its header would claim samples the file does not hold.
+   if (opened && file.fail()) {
+      std::remove(name.c_str());
+      std::cerr << label << " : writing " << name << " failed; the incomplete file is removed and the recording of source "
+                << rec.id << " is lost" << std::endl;
+      countLostOutput();
+   }
 }
 
 }  // namespace NV
