@@ -12,7 +12,7 @@ using namespace NV;
 
 namespace {
 
-std::string printed(BaseException &e) {
+std::string printedFailure(BaseException &e) {
    std::ostringstream text;
    e.print(text);
    return text.str();
@@ -75,15 +75,15 @@ TEST(ParameterCast, NamesTheParameterAndBothTypes) {
       explainParameterCast(e, "g", params, c.declared);
       // A network further out says nothing more.
       explainParameterCast(e, "outer", params, nullptr);
-      const std::string text = printed(*e);
+      const std::string text = printedFailure(*e);
       EXPECT_EQ(text.substr(0, castText.size() + c.tail.size()), castText + c.tail) << text;
    }
 
    std::unique_ptr<BaseException> string(castFailure<String>(params, "LENGTH"));
    explainParameterCast(string.get(), "w", params, &declared);
-   EXPECT_NE(printed(*string).find(" (node w: parameter LENGTH is given as int where string is expected)\n"),
+   EXPECT_NE(printedFailure(*string).find(" (node w: parameter LENGTH is given as int where string is expected)\n"),
              std::string::npos)
-       << printed(*string);
+       << printedFailure(*string);
 }
 
 // Failures that are not a parameter's cast print as they did.
@@ -91,16 +91,16 @@ TEST(ParameterCast, LeavesOtherFailuresAlone) {
    ParameterSet params;
    params.add("GAIN", anInt());
    GeneralException general("Input size mismatch", "here", 1);
-   const std::string before = printed(general);
+   const std::string before = printedFailure(general);
    explainParameterCast(&general, "g", params, nullptr);
-   EXPECT_EQ(printed(general), before);
+   EXPECT_EQ(printedFailure(general), before);
 
    std::unique_ptr<BaseException> input(castFailure<float>([] {
       ParameterSet frame;
       frame.add("INPUT", ObjectRef(Vector<float>::alloc(2)));
       return frame;
    }(), "INPUT"));
-   const std::string unexplained = printed(*input);
+   const std::string unexplained = printedFailure(*input);
    explainParameterCast(input.get(), "g", params, nullptr);
-   EXPECT_EQ(printed(*input), unexplained) << "no parameter holds a Vector<float>";
+   EXPECT_EQ(printedFailure(*input), unexplained) << "no parameter holds a Vector<float>";
 }
