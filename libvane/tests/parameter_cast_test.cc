@@ -79,9 +79,14 @@ TEST(ParameterCast, NamesTheParameterAndBothTypes) {
       EXPECT_EQ(text.substr(0, castText.size() + c.tail.size()), castText + c.tail) << text;
    }
 
-   std::unique_ptr<BaseException> string(castFailure<String>(params, "LENGTH"));
-   explainParameterCast(string.get(), "w", params, &declared);
-   EXPECT_NE(printedFailure(*string).find(" (node w: parameter LENGTH is given as int where string is expected)\n"),
+   // A name given as a number, beside a number that is one.
+   ParameterSet window;
+   window.add("LENGTH", anInt());
+   window.add("WINDOW", anInt());
+   declared.params.push_back(new ItemInfo{"WINDOW", "string", "", ""});
+   std::unique_ptr<BaseException> string(castFailure<String>(window, "WINDOW"));
+   explainParameterCast(string.get(), "w", window, &declared);
+   EXPECT_NE(printedFailure(*string).find(" (node w: parameter WINDOW is given as int where string is expected)\n"),
              std::string::npos)
        << printedFailure(*string);
 }

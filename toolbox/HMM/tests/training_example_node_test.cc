@@ -12,6 +12,7 @@
 #include <string>
 
 #include "document_rig.h"
+#include "python_reference.h"
 
 namespace NV::test {
 namespace {
