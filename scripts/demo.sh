@@ -9,13 +9,15 @@ export NORVANE_ANNOUNCE_ADDRESS=127.0.0.1
 log="$build/demo.log"
 : > "$log"
 
-# The runner's start-up (loading the toolboxes, building the network) on a
-# document that does nothing, so that each run's processing can be told apart.
-startup=0
+# The runner's start-up (loading the toolboxes, building the network), the
+# quickest of three runs of a document that does nothing, so that each run's
+# processing can be told apart.
+startup=
 measure_startup() {
-   local start end
-   start=$(date +%s.%N)
-   "$build/bin/qtvane" /dev/stdin >/dev/null 2>>"$log" <<'DOC'
+   local start end took
+   for _ in 1 2 3; do
+      start=$(date +%s.%N)
+      "$build/bin/qtvane" /dev/stdin >/dev/null 2>>"$log" <<'DOC'
 <?xml version="1.0" encoding="UTF-8"?>
 <Document version="1">
   <Network name="MAIN" type="plain">
@@ -24,8 +26,10 @@ measure_startup() {
   </Network>
 </Document>
 DOC
-   end=$(date +%s.%N)
-   startup=$(/usr/bin/python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$end")
+      end=$(date +%s.%N)
+      took=$(/usr/bin/python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$end")
+      startup=$(/usr/bin/python3 -c "import sys; print(min(float(v) for v in sys.argv[1:] if v))" "$took" "$startup")
+   done
    echo "== the runner starts in $(printf '%.3f' "$startup") s (toolboxes loaded, an empty document run)"
 }
 
@@ -39,7 +43,9 @@ total = float(end) - float(start)
 processing = total - float(startup)
 line = f"== {name}: {made}{audio} s of audio in {total:.3f} s: {min(float(startup), total):.3f} s start-up, "
 if processing > 0.01:
-    line += f"{processing:.3f} s processing ({float(audio) / processing:.0f} times faster than real time)"
+    speed = float(audio) / processing
+    pace = f"{speed:.1f} times faster than" if speed >= 1 else f"{1 / speed:.1f} times slower than"
+    line += f"{processing:.3f} s processing ({pace} real time)"
 else:
     line += "too little processing to time"
 print(line)
@@ -105,7 +111,7 @@ run_separate() {
       exit 1
    fi
    end=$(date +%s.%N)
-   timing separate.n "$start" "$end" 0.8
+   timing separate.n "$start" "$end" 0.8 ""
    wavs=("$out"/separated_*.wav)
    if [[ ! -e "${wavs[0]}" ]]; then
       echo "separate.n wrote no WAV file; the runner's messages:" >&2
