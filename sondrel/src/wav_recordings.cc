@@ -63,8 +63,7 @@ std::vector<Recording> WavRecordings::takeRemaining() {
 void WavRecordings::write(const Recording &rec) {
    const std::string name = wav::fileName(base, rec.id);
    try {
-      writeFile(rec, name);
-      return;
+      if (writeFile(rec, name)) return;
    } catch (BaseException *e) {
       std::ostringstream why;
       e->print(why);
@@ -80,7 +79,7 @@ void WavRecordings::write(const Recording &rec) {
    countLostOutput();
 }
 
-void WavRecordings::writeFile(const Recording &rec, const std::string &name) {
+bool WavRecordings::writeFile(const Recording &rec, const std::string &name) {
    if (verbose) std::cerr << "writeWav : filename =  " << name << std::endl;
    std::vector<std::span<const float>> frames;
    std::uint64_t total = 0;
@@ -93,17 +92,16 @@ void WavRecordings::writeFile(const Recording &rec, const std::string &name) {
                    << " leaves it out" << std::endl;
       }
    }
+   const bool whole = frames.size() == rec.frames.size();
    int &phase = phases[rec.id];
    const std::uint64_t dataBytes = 2 * wav::decimatedCount(total, phase);
    const std::array<char, wav::headerSize> header = wav::header(dataBytes);
 
    std::ofstream file(name, std::ios::binary | std::ios::trunc);
    const bool opened = file.is_open();
-   if (!opened) {
+   if (!opened)
       std::cerr << label << " : cannot open " << name << " for writing (" << std::strerror(errno)
                 << "); the recording of source " << rec.id << " is lost" << std::endl;
-      countLostOutput();
-   }
    if (verbose) std::cerr << "writeWavHeader : datasize =  " << dataBytes << std::endl;
    file.write(header.data(), header.size());
    // The phase moves on even when the file is lost, so that the source's
@@ -120,8 +118,9 @@ void WavRecordings::writeFile(const Recording &rec, const std::string &name) {
       std::remove(name.c_str());
       std::cerr << label << " : writing " << name << " failed; the incomplete file is removed and the recording of source "
                 << rec.id << " is lost" << std::endl;
-      countLostOutput();
+      return false;
    }
+   return opened && whole;
 }
 
 }  // namespace NV

@@ -136,14 +136,17 @@ TEST(WavRecordings, FailuresAreReportedAndNeverThrown) {
 TEST(WavRecordings, LostRecordingsAreCounted) {
    test::TempDir dir;
    Recording rec{5, {countingFrame(0, 6)}};
+   Recording mixed{5, {countingFrame(0, 6), ObjectRef(new String("not audio"))}};
    std::filesystem::create_symlink("/dev/full", dir / "full5.wav");
    const int before = lostOutputs();
    test::capturedStderr([&] {
       WavRecordings(dir / "r", "SaveWav", false).write(rec);
       WavRecordings(dir / "missing/r", "SaveWav", false).write(rec);
+      WavRecordings(dir / "missing/r", "SaveWav", false).write(mixed);
       WavRecordings(dir / "full", "SaveWav", false).write(rec);
+      WavRecordings(dir / "part", "SaveWav", false).write(mixed);
    });
-   EXPECT_EQ(lostOutputs() - before, 2);
+   EXPECT_EQ(lostOutputs() - before, 4) << "the missing folder twice, the full disk, the frame left out";
 }
 
 }  // namespace
