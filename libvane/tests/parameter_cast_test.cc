@@ -9,14 +9,9 @@
 #include "nvtest.h"
 
 using namespace NV;
+using namespace NV::test;
 
 namespace {
-
-std::string printedFailure(BaseException &e) {
-   std::ostringstream text;
-   e.print(text);
-   return text.str();
-}
 
 ObjectRef anInt() { return ObjectRef(NetCType<int>::alloc(3)); }
 
@@ -75,7 +70,7 @@ TEST(ParameterCast, NamesTheParameterAndBothTypes) {
       explainParameterCast(e, "g", params, c.declared);
       // A network further out says nothing more.
       explainParameterCast(e, "outer", params, nullptr);
-      const std::string text = printedFailure(*e);
+      const std::string text = printedText(*e);
       EXPECT_EQ(text.substr(0, castText.size() + c.tail.size()), castText + c.tail) << text;
    }
 
@@ -86,9 +81,9 @@ TEST(ParameterCast, NamesTheParameterAndBothTypes) {
    declared.params.push_back(new ItemInfo{"WINDOW", "string", "", ""});
    std::unique_ptr<BaseException> string(castFailure<String>(window, "WINDOW"));
    explainParameterCast(string.get(), "w", window, &declared);
-   EXPECT_NE(printedFailure(*string).find(" (node w: parameter WINDOW is given as int where string is expected)\n"),
+   EXPECT_NE(printedText(*string).find(" (node w: parameter WINDOW is given as int where string is expected)\n"),
              std::string::npos)
-       << printedFailure(*string);
+       << printedText(*string);
 }
 
 // Failures that are not a parameter's cast print as they did.
@@ -96,16 +91,16 @@ TEST(ParameterCast, LeavesOtherFailuresAlone) {
    ParameterSet params;
    params.add("GAIN", anInt());
    GeneralException general("Input size mismatch", "here", 1);
-   const std::string before = printedFailure(general);
+   const std::string before = printedText(general);
    explainParameterCast(&general, "g", params, nullptr);
-   EXPECT_EQ(printedFailure(general), before);
+   EXPECT_EQ(printedText(general), before);
 
    std::unique_ptr<BaseException> input(castFailure<float>([] {
       ParameterSet frame;
       frame.add("INPUT", ObjectRef(Vector<float>::alloc(2)));
       return frame;
    }(), "INPUT"));
-   const std::string unexplained = printedFailure(*input);
+   const std::string unexplained = printedText(*input);
    explainParameterCast(input.get(), "g", params, nullptr);
-   EXPECT_EQ(printedFailure(*input), unexplained) << "no parameter holds a Vector<float>";
+   EXPECT_EQ(printedText(*input), unexplained) << "no parameter holds a Vector<float>";
 }
