@@ -102,6 +102,8 @@ class Network : public Node {
 
    std::vector<Node *> nodes;
    std::map<std::string, Node *> byName;
+   // The type each node was made as, by name, for explaining its failures.
+   std::map<std::string, std::string> typeNames;
    Node *inputNode;  // an InputNode, made by the first declareInput
 
    std::vector<Node *> consumersFirst();

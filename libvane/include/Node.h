@@ -109,6 +109,7 @@ class Node : public Object {
       return in.node->getOutput(in.outputID, count);
    }
    const std::string &getName() const { return name; }
+   const ParameterSet &getParameters() const { return parameters; }
    const std::vector<std::string> &getOutputNames() const { return outputNames; }
    // Ids by name, -1 when there is none.
    int findInput(const std::string &inputName) const;

@@ -14,6 +14,8 @@
 
 namespace NV {
 
+struct NodeInfo;
+
 // The value of an optional parameter, absent when the document leaves it out.
 template <class T>
 T optionalParameter(const ParameterSet &params, const std::string &name, T absent) {
@@ -39,6 +41,18 @@ inline int boundedParameter(Node &node, const ParameterSet &params, const std::s
                 where);
    return value;
 }
+
+// A run-time type name in the words documents use: "int", "float", "string",
+// "Vector<float>"; the name itself when it cannot be read.
+std::string plainTypeName(const std::string &mangled);
+
+// When e is, or holds, a cast error met while a node read its parameters,
+// explains it on the cast's own line: the node, the parameter holding a value
+// of the type cast and the type wanted, in plain words. Of several parameters
+// holding such values, declared (the node type's descriptor, may be null)
+// picks the one declared as the type wanted; otherwise all are named.
+void explainParameterCast(BaseException *e, const std::string &nodeName, const ParameterSet &params,
+                          const NodeInfo *declared);
 
 }  // namespace NV
 

@@ -4,7 +4,9 @@
 #include <climits>
 #include <set>
 
+#include "UINodeRepository.h"
 #include "UserException.h"
+#include "node_parameters.h"
 
 namespace NV {
 
@@ -69,9 +71,12 @@ Node *Network::addNode(const std::string &type, const std::string &nodeName, con
       node = factory->Create(nodeName, params);
    } catch (BaseException *e) {
       e->freeze();
+      explainParameterCast(e, nodeName, params, UINodeRepository::Find(type));
       throw e->add(new GeneralException("Cannot create node " + nodeName + " of type " + type, __FILE__, __LINE__));
    }
-   return addNode(node);
+   addNode(node);
+   typeNames[nodeName] = type;
+   return node;
 }
 
 Node *Network::addNode(Node *node) {
@@ -186,6 +191,9 @@ void Network::initialize() {
       for (Node *node : consumersFirst()) try {
             node->initialize();
          } catch (BaseException *e) {
+            const auto type = typeNames.find(node->getName());
+            explainParameterCast(e, node->getName(), node->getParameters(),
+                                 type == typeNames.end() ? nullptr : UINodeRepository::Find(type->second));
             throw e->add(new GeneralException("Node " + node->getName() + " of network " + name +
                                                   " could not be initialised",
                                               __FILE__, __LINE__));

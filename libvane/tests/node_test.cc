@@ -12,12 +12,6 @@ using namespace NV::test;
 
 namespace {
 
-std::string printedText(BaseException &e) {
-   std::ostringstream out;
-   e.print(out);
-   return out.str();
-}
-
 // Counts destruction so that a refused factory can be seen to be freed.
 struct CountingFactory : NodeFactory<Counter> {
    static int destroyed;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <climits>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "UIDocument.h"
 #include "UINodeRepository.h"
 #include "UserException.h"
+#include "lost_output.h"
 
 extern char **environ;
 
@@ -64,8 +66,14 @@ UIDocument *loadDocument(const std::string &argument) {
 }  // namespace
 
 QtVaneApp::QtVaneApp(int &argc, char **argv) : QCoreApplication(argc, argv) {
-   if (argc <= 1) {
-      std::cout << "Usage : " << argv[0] << " <document> [arguments] if you want to run a document" << std::endl;
+   const auto asksForHelp = [&] {
+      for (int i = 1; i < argc; i++)
+         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+      return false;
+   };
+   if (argc <= 1 || asksForHelp()) {
+      std::cout << "Usage : " << argv[0] << " <document> [arguments] if you want to run a document" << std::endl
+                << "        " << argv[0] << " --editor [documents] to edit documents" << std::endl;
       return;
    }
    // Every document is loaded before any starts, so that one that cannot be
@@ -140,7 +148,14 @@ bool QtVaneApp::removeThreadHandler(ThreadSignalHandler *handler) {
    handlers.removeAll(handler);
    if (!handler->getThread()->succeeded()) failed = true;
    handler->deleteLater();
-   if (handlers.isEmpty()) exit(exitStatus());
+   if (handlers.isEmpty()) {
+      if (const int lost = lostOutputs()) {
+         std::cerr << lost << (lost == 1 ? " output was" : " outputs were")
+                   << " lost (see the messages above); the run ends with exit status 1" << std::endl;
+         failed = true;
+      }
+      exit(exitStatus());
+   }
    return true;
 }
 

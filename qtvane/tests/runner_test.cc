@@ -10,13 +10,23 @@
 
 using namespace NV::test;
 
-TEST(RunnerTest, WithoutArgumentsPrintsUsage) {
-   Runner runner({});
-   ASSERT_TRUE(runner.finish());
-   EXPECT_EQ(runner.process.exitCode(), 0);
-   EXPECT_EQ(runner.out(), std::string("Usage : ") + QTVANE_PATH + " <document> [arguments] if you want to run a document\n");
-   EXPECT_EQ(runner.err().rfind("QtVane starting...\n", 0), 0u);
-   EXPECT_EQ(runner.err().find("Loading"), std::string::npos);
+// Without a document, or asked for help anywhere among the arguments, the
+// runner prints its usage, loads nothing and runs nothing.
+TEST(RunnerTest, WithoutArgumentsOrAskedForHelpPrintsUsage) {
+   DocumentFile doc(twoConstants());
+   const std::string usage = std::string("Usage : ") + QTVANE_PATH +
+                             " <document> [arguments] if you want to run a document\n        " + QTVANE_PATH +
+                             " --editor [documents] to edit documents\n";
+   for (const QStringList &arguments : {QStringList{}, QStringList{"--help"}, QStringList{"-h"},
+                                        QStringList{doc.path(), "--help"}}) {
+      SCOPED_TRACE(arguments.join(' ').toStdString());
+      Runner runner(arguments);
+      ASSERT_TRUE(runner.finish());
+      EXPECT_EQ(runner.process.exitCode(), 0);
+      EXPECT_EQ(runner.out(), usage);
+      EXPECT_EQ(runner.err().rfind("QtVane starting...\n", 0), 0u);
+      EXPECT_EQ(runner.err().find("Loading"), std::string::npos);
+   }
 }
 
 // The runner hands "--editor" over to the editor program, documents and all.

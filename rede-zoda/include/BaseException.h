@@ -101,8 +101,16 @@ class NodeException : public BaseException {
 };
 
 class GenericCastException : public BaseException {
+   std::string detail;
+
  public:
    void print(std::ostream &out) override = 0;
+   // The run-time type names of the value cast and of the type wanted.
+   virtual std::string givenType() const = 0;
+   virtual std::string wantedType() const = 0;
+   // Words that print after the cast's own text, on the same line.
+   void explain(std::string words) { detail = std::move(words); }
+   const std::string &explanation() const { return detail; }
 };
 
 template <class T>
@@ -112,9 +120,11 @@ class CastException : public GenericCastException {
  public:
    explicit CastException(std::string _type) : type(std::move(_type)) {}
    void print(std::ostream &out) override {
-      out << "Cast error: Trying to cast ObjectRef (" << type << ") into " << typeid(T).name()
+      out << "Cast error: Trying to cast ObjectRef (" << type << ") into " << typeid(T).name() << explanation()
           << std::endl;
    }
+   std::string givenType() const override { return type; }
+   std::string wantedType() const override { return typeid(T).name(); }
 };
 
 // The run-time type name of what p points to, "null" for nothing.
@@ -133,8 +143,10 @@ class PtrCastException : public GenericCastException {
    explicit PtrCastException(const Z *p) : type(dynamicName(p)) {}
    void print(std::ostream &out) override {
       out << "Cast error: Trying to cast RCPtr <" << typeid(Z).name() << "> (" << type
-          << ") into RCPtr<" << typeid(T).name() << ">" << std::endl;
+          << ") into RCPtr<" << typeid(T).name() << ">" << explanation() << std::endl;
    }
+   std::string givenType() const override { return type; }
+   std::string wantedType() const override { return typeid(T).name(); }
 };
 
 }  // namespace NV

@@ -7,14 +7,9 @@
 #include "nvtest.h"
 
 using namespace NV;
+using namespace NV::test;
 
 namespace {
-
-std::string printed(BaseException &e) {
-   std::ostringstream out;
-   e.print(out);
-   return out.str();
-}
 
 // Records its deletion and freezing so that chains can be checked.
 struct Probe : BaseException {
@@ -30,20 +25,20 @@ struct Probe : BaseException {
 
 TEST(ExceptionTest, PrintForms) {
    GeneralException general("something failed", "some/file.cc", 12);
-   EXPECT_EQ(printed(general), "some/file.cc line 12: something failed\n");
+   EXPECT_EQ(printedText(general), "some/file.cc line 12: something failed\n");
 
    ParsingException parsing("bad text");
-   EXPECT_EQ(printed(parsing), "bad text\n");
+   EXPECT_EQ(printedText(parsing), "bad text\n");
 
    CastException<int> cast("");
-   EXPECT_EQ(printed(cast), std::string("Cast error: Trying to cast ObjectRef () into ") + typeid(int).name() + "\n");
+   EXPECT_EQ(printedText(cast), std::string("Cast error: Trying to cast ObjectRef () into ") + typeid(int).name() + "\n");
 
    CastException<float> named("XYZ");
-   EXPECT_EQ(printed(named), std::string("Cast error: Trying to cast ObjectRef (XYZ) into ") + typeid(float).name() + "\n");
+   EXPECT_EQ(printedText(named), std::string("Cast error: Trying to cast ObjectRef (XYZ) into ") + typeid(float).name() + "\n");
 
    String s;
    PtrCastException<String, Object> ptr(&s);
-   EXPECT_EQ(printed(ptr), std::string("Cast error: Trying to cast RCPtr <") + typeid(String).name() + "> (" +
+   EXPECT_EQ(printedText(ptr), std::string("Cast error: Trying to cast RCPtr <") + typeid(String).name() + "> (" +
                                typeid(String).name() + ") into RCPtr<" + typeid(Object).name() + ">\n");
 }
 
@@ -54,7 +49,7 @@ TEST(ExceptionTest, ChainsGrowInOrderAndDeleteEachMemberOnce) {
    ASSERT_NE(chain, first);
    ASSERT_NE(dynamic_cast<ExceptionStack *>(chain), nullptr);
    EXPECT_EQ(chain->add(new Probe(&log, "c")), chain);
-   EXPECT_EQ(printed(*chain), "a\nb\nc\n");
+   EXPECT_EQ(printedText(*chain), "a\nb\nc\n");
 
    chain->freeze();
    EXPECT_EQ(log, (std::vector<std::string>{"freeze a", "freeze b", "freeze c"}));

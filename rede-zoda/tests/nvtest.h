@@ -52,6 +52,13 @@ std::string thrownMessage(F &&f) {
    return "";
 }
 
+// What an exception prints.
+inline std::string printedText(BaseException &e) {
+   std::ostringstream out;
+   e.print(out);
+   return out.str();
+}
+
 // Captures what f writes to stream.
 template <class F>
 std::string capturedOutput(std::ostream &stream, F &&f) {

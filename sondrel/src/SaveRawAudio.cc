@@ -7,6 +7,7 @@
 #include "BufferedNode.h"
 #include "NodeFactory.h"
 #include "Vector.h"
+#include "lost_output.h"
 #include "wav_core.h"
 
 namespace NV {
@@ -30,12 +31,14 @@ class SaveRawAudio : public BufferedNode {
          failed = true;
          std::cerr << "SaveRawAudio : cannot open " << name << " for writing (" << std::strerror(errno)
                    << "); nothing will be recorded" << std::endl;
+         countLostOutput();
       }
    }
 
    void reportWriteFailure() {
       failed = true;
       std::cerr << "SaveRawAudio : writing " << fileName << " failed; the file is incomplete" << std::endl;
+      countLostOutput();
    }
 
  public:

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <span>
 #include <sstream>
 
+#include "lost_output.h"
 #include "wav_core.h"
 
 namespace NV {
@@ -61,7 +63,7 @@ std::vector<Recording> WavRecordings::takeRemaining() {
 void WavRecordings::write(const Recording &rec) {
    const std::string name = wav::fileName(base, rec.id);
    try {
-      writeFile(rec, name);
+      if (writeFile(rec, name)) return;
    } catch (BaseException *e) {
       std::ostringstream why;
       e->print(why);
@@ -74,9 +76,10 @@ void WavRecordings::write(const Recording &rec) {
    } catch (...) {
       std::cerr << label << " : the recording of source " << rec.id << " is lost to an unknown error" << std::endl;
    }
+   countLostOutput();
 }
 
-void WavRecordings::writeFile(const Recording &rec, const std::string &name) {
+bool WavRecordings::writeFile(const Recording &rec, const std::string &name) {
    if (verbose) std::cerr << "writeWav : filename =  " << name << std::endl;
    std::vector<std::span<const float>> frames;
    std::uint64_t total = 0;
@@ -89,6 +92,7 @@ void WavRecordings::writeFile(const Recording &rec, const std::string &name) {
                    << " leaves it out" << std::endl;
       }
    }
+   const bool whole = frames.size() == rec.frames.size();
    int &phase = phases[rec.id];
    const std::uint64_t dataBytes = 2 * wav::decimatedCount(total, phase);
    const std::array<char, wav::headerSize> header = wav::header(dataBytes);
@@ -109,8 +113,14 @@ void WavRecordings::writeFile(const Recording &rec, const std::string &name) {
       file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
    }
    file.close();
-   if (opened && file.fail())
-      std::cerr << label << " : writing " << name << " failed; the file is incomplete" << std::endl;
+   // Its header would claim samples the file does not hold.
+   if (opened && file.fail()) {
+      std::remove(name.c_str());
+      std::cerr << label << " : writing " << name << " failed; the incomplete file is removed and the recording of source "
+                << rec.id << " is lost" << std::endl;
+      return false;
+   }
+   return opened && whole;
 }
 
 }  // namespace NV

@@ -42,11 +42,13 @@ class WavRecordings {
    // and long enough to keep (increasing id); the tables are left empty.
    std::vector<Recording> takeRemaining();
    // Writes rec to its file. Failures are reported on standard error, never
-   // thrown: this runs on a writer thread.
+   // thrown: this runs on a writer thread. A recording not written whole
+   // counts as a lost output.
    void write(const Recording &rec);
 
  private:
-   void writeFile(const Recording &rec, const std::string &name);
+   // False when the file lacks some of rec's audio.
+   bool writeFile(const Recording &rec, const std::string &name);
 
    const std::string base;
    const std::string label;

@@ -8,6 +8,7 @@
 
 #include "Map.h"
 #include "document_rig.h"
+#include "lost_output.h"
 #include "nvtest.h"
 #include "pcm16.h"
 #include "plugin.h"
@@ -182,12 +183,46 @@ TEST(SaveRawAudioNode, FailedOpensAndWritesAreReported) {
         {std::pair{dir / "absent/x.raw", "SaveRawAudio : cannot open " + dir / "absent/x.raw" +
                                              " for writing (No such file or directory); nothing will be recorded"},
          std::pair{std::string("/dev/full"), std::string("SaveRawAudio : writing /dev/full failed; the file is incomplete")}}) {
+      const int lost = lostOutputs();
       const std::string err = capturedStderr([&] {
          ToolboxRig rig("SaveRawAudio", ParameterSet(), {{"AUDIO", audio}, {"FILENAME", rawNames({name})}});
          for (int f = 0; f < 4; ++f) EXPECT_EQ(rig.out(f).get(), audio[0].get());
       });
       EXPECT_EQ(occurrences(err, message), 1) << err;
+      EXPECT_EQ(lostOutputs() - lost, 1) << "counted once for the runner's exit status";
    }
+}
+
+// A sink that loses its data does not stop the run: the other outputs are
+// written, and then the runner counts the loss and ends with status 1.
+TEST(SaveRawAudioNode, ALostFileEndsTheRunWithStatusOne) {
+   TempDir dir;
+   std::ofstream(dir / "doc.n")
+       << "<Document version=\"1\"><Network name=\"MAIN\" type=\"plain\">"
+       << constantNode("frames", frameList({{1, 2}, {3, 4}, {5, 6}}))
+       << "<Node name=\"name\" type=\"Constant\">" << paramsXml({{"VALUE", "string", dir / "absent/x.raw"}})
+       << "</Node><Node name=\"loop\" type=\"loop\"/>"
+          "<Link id=\"1\" from=\"frames\" output=\"VALUE\" to=\"loop\" input=\"FRAMES\"/>"
+          "<Link id=\"2\" from=\"name\" output=\"VALUE\" to=\"loop\" input=\"NAME\"/>"
+          "<NetTerminal kind=\"output\" node=\"loop\" terminal=\"OUTPUT\" name=\"OUTPUT\"/></Network>"
+          "<Network name=\"loop\" type=\"iterator\"><Node name=\"seq\" type=\"Sequence\"/>"
+          "<Node name=\"raw\" type=\"SaveRawAudio\"/><Node name=\"save\" type=\"Save\">"
+       << paramsXml({{"FILENAME", "string", dir / "frames.txt"}})
+       << "</Node><Link id=\"3\" from=\"seq\" output=\"OUTPUT\" to=\"raw\" input=\"AUDIO\"/>"
+          "<Link id=\"4\" from=\"raw\" output=\"OUTPUT\" to=\"save\" input=\"INPUT\"/>"
+          "<NetTerminal kind=\"input\" node=\"seq\" terminal=\"INPUT\" name=\"FRAMES\"/>"
+          "<NetTerminal kind=\"input\" node=\"raw\" terminal=\"FILENAME\" name=\"NAME\"/>"
+          "<NetTerminal kind=\"output\" node=\"save\" terminal=\"OUTPUT\" name=\"OUTPUT\"/>"
+          "<NetTerminal kind=\"condition\" node=\"seq\" terminal=\"NOT_END\" name=\"NOT_END\"/></Network>"
+          "</Document>\n";
+   const DocumentRun run = runRunner(dir / "doc.n", NORVANE_TOOLBOX_ROOT);
+   EXPECT_EQ(run.exitCode, 1) << run.err;
+   EXPECT_EQ(run.out, "<Vector<float> 5 6 > \n");
+   EXPECT_EQ(occurrences(fileContents(dir / "frames.txt"), "\n"), 3) << fileContents(dir / "frames.txt");
+   EXPECT_NE(run.err.find("SaveRawAudio : cannot open " + dir / "absent/x.raw"), std::string::npos) << run.err;
+   const std::string last = "\n1 output was lost (see the messages above); the run ends with exit status 1\n";
+   ASSERT_GE(run.err.size(), last.size());
+   EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last) << run.err;
 }
 
 TEST(SaveRawAudioNode, UnreadableInputsEndTheFrame) {

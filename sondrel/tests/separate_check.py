@@ -133,6 +133,15 @@ def recorded_document(template, audio, tracked, basename):
     return path
 
 
+def loc_delay(document):
+    """The frames by which the document's separated spectra lag its tracked
+    talkers."""
+    for p in ET.parse(document).getroot().findall("Parameter"):
+        if p.get("name") == "LOC_DELAY":
+            return int(p.get("value"))
+    return 0
+
+
 def first_frames(tracked):
     """The first frame in which each talker id is tracked."""
     first = {}
@@ -165,8 +174,10 @@ def document(qtvane, toolboxes, examples, scratch):
             y = np.frombuffer(w.readframes(w.getnframes()), "<i2").astype(float)
         if len(y) < 2 * start:
             continue
-        # The file's sample j is input sample s0 + 3 j.
-        s0 = first[ident] * hop
+        # The file's sample j is input sample s0 + 3 j: its first frame, no
+        # earlier than LOC_DELAY, separates the spectra LOC_DELAY frames before.
+        delay = loc_delay(doc)
+        s0 = (max(first[ident], delay) - delay) * hop
         refs = [s[s0::3] for s in signals]
         mic0 = x[s0::3, 0]
         for t in range(len(TALKERS)):

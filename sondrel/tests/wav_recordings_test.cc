@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lost_output.h"
 #include "nvtest.h"
 #include "pcm16.h"
 #include "python_reference.h"
@@ -120,11 +121,32 @@ TEST(WavRecordings, FailuresAreReportedAndNeverThrown) {
              std::string::npos)
        << err;
 
+   // A full disk: the file, whose header would claim samples it does not
+   // hold, goes.
    std::filesystem::create_symlink("/dev/full", dir / "full2.wav");
    err = test::capturedStderr([&] { WavRecordings(dir / "full", "SaveWav", false).write(mixed); });
-   EXPECT_NE(err.find("SaveWav : writing " + dir / "full2.wav" + " failed; the file is incomplete"),
+   EXPECT_NE(err.find("SaveWav : writing " + dir / "full2.wav" +
+                      " failed; the incomplete file is removed and the recording of source 2 is lost"),
              std::string::npos)
        << err;
+   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "full2.wav")));
+}
+
+// Each recording lost is counted once, for the runner's exit status.
+TEST(WavRecordings, LostRecordingsAreCounted) {
+   test::TempDir dir;
+   Recording rec{5, {countingFrame(0, 6)}};
+   Recording mixed{5, {countingFrame(0, 6), ObjectRef(new String("not audio"))}};
+   std::filesystem::create_symlink("/dev/full", dir / "full5.wav");
+   const int before = lostOutputs();
+   test::capturedStderr([&] {
+      WavRecordings(dir / "r", "SaveWav", false).write(rec);
+      WavRecordings(dir / "missing/r", "SaveWav", false).write(rec);
+      WavRecordings(dir / "missing/r", "SaveWav", false).write(mixed);
+      WavRecordings(dir / "full", "SaveWav", false).write(rec);
+      WavRecordings(dir / "part", "SaveWav", false).write(mixed);
+   });
+   EXPECT_EQ(lostOutputs() - before, 4) << "the missing folder twice, the full disk, the frame left out";
 }
 
 }  // namespace

@@ -35,8 +35,7 @@ class MFCC : public FrameNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(x->size() == static_cast<std::size_t>(inputLength), "Size of input != size of window", __FILE__,
-                __LINE__);
+      requireFrameSize(*this, *x, static_cast<std::size_t>(inputLength), "Size of input != size of window");
       RCPtr<Vector<float>> y = newFrame(outputLength);
       analyser->compute(*x, *y);
       out[count] = y;

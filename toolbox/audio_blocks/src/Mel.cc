@@ -28,7 +28,7 @@ class Mel : public FrameNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(x->size() == static_cast<std::size_t>(inputLength), "Input size mismatch", __FILE__, __LINE__);
+      requireFrameSize(*this, *x, static_cast<std::size_t>(inputLength), "Input size mismatch");
       RCPtr<Vector<float>> y = newFrame(bank.size());
       dsp::applyMelFilterBank(bank, *x, *y);
       out[count] = y;

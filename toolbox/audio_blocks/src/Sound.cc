@@ -1,10 +1,27 @@
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "Stream.h"
 #include "audio_node.h"
+#include "dsp_wav.h"
 #include "fd_streambuf.h"
 
 namespace NV {
+
+namespace {
+
+// Whether the open file fd starts with a WAV header; the read leaves the
+// file's position alone.
+bool holdsWav(int fd) {
+   std::uint8_t lead[dsp::kWavLeadBytes];
+   const ssize_t n = ::pread(fd, lead, sizeof lead, 0);
+   return n > 0 && dsp::startsLikeWav(std::span(lead, static_cast<std::size_t>(n)));
+}
+
+}  // namespace
 
 // Opens the sound device (or, with DUMMY, a plain file standing in for one)
 // at the path DEVICE and offers it as a two-way stream, the same one at every
@@ -31,13 +48,15 @@ class Sound : public StreamSource {
       }
       // Not inherited by programs the process starts.
       flags |= O_CLOEXEC;
-      int fd;
-      if (dummy) {
-         fd = ::open(device.c_str(), flags, 0644);
-         rt_assert(fd >= 0, "Can't open sound file\n", __FILE__, __LINE__);
-      } else {
-         fd = ::open(device.c_str(), flags);
-         rt_assert(fd >= 0, "Can't open sound device\n", __FILE__, __LINE__);
+      const int fd = dummy ? ::open(device.c_str(), flags, 0644) : ::open(device.c_str(), flags);
+      if (fd < 0)
+         refuseFor(*this, std::string(dummy ? "Can't open sound file\n" : "Can't open sound device\n") + device +
+                              ": " + std::strerror(errno));
+      // Its header would be read as samples and shift every channel after it.
+      if (dummy && (flags & O_ACCMODE) != O_WRONLY && holdsWav(fd)) {
+         ::close(fd);
+         refuseFor(*this, device + " is a WAV file, not raw samples: read it with WavInputSound, or convert it with "
+                                   "sox " + device + " -t raw out.raw");
       }
       stream = ObjectRef(new IOStream(new fd_iostream(fd, true), true));
    }

@@ -26,10 +26,8 @@ class Window : public FrameNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      if (x->size() != window.size()) {
-         std::cerr << x->size() << " != " << window.size() << std::endl;
-         throw_error(true, "Size of input != size of window", __FILE__, __LINE__);
-      }
+      if (x->size() != window.size()) std::cerr << x->size() << " != " << window.size() << std::endl;
+      requireFrameSize(*this, *x, window.size(), "Size of input != size of window");
       RCPtr<Vector<float>> y = newFrame(window.size());
       dsp::applyWindow(*x, window, *y);
       out[count] = y;

@@ -62,6 +62,16 @@ inline void requireFrameLength(Node &node, const Vector<float> &frame, int lengt
    if (frame.size() < static_cast<std::size_t>(length)) refuseFor(node, "Input frame shorter than LENGTH", where);
 }
 
+// Refuses, for node, a frame of another length than expected, with message
+// followed by both lengths.
+inline void requireFrameSize(Node &node, const Vector<float> &frame, std::size_t expected, const std::string &message,
+                             std::source_location where = std::source_location::current()) {
+   if (frame.size() != expected)
+      refuseFor(node,
+                message + ": got " + std::to_string(frame.size()) + " values, expected " + std::to_string(expected),
+                where);
+}
+
 // The index range START to END (inclusive) of a node; START may not be
 // negative.
 struct IndexRange {

@@ -14,7 +14,8 @@ namespace {
 const double kMelLog = std::log(2.428571428571429);
 
 std::vector<float> mfccWindow(WindowType type, int frameLength) {
-   if (type != WindowType::Hanning && type != WindowType::Hamming) refuse("Unknown window type");
+   static constexpr WindowType allowed[] = {WindowType::Hanning, WindowType::Hamming};
+   if (type != WindowType::Hanning && type != WindowType::Hamming) refuseWindowName(windowName(type), allowed);
    return makeWindow(type, frameLength, false);
 }
 

@@ -142,6 +142,11 @@ class WavParser {
 
 }  // namespace
 
+bool startsLikeWav(std::span<const std::uint8_t> lead) {
+   return lead.size() >= kWavLeadBytes && std::memcmp(lead.data(), "RIFF", 4) == 0 &&
+          std::memcmp(lead.data() + 8, "WAVE", 4) == 0;
+}
+
 WavParse parseWav(std::span<const std::uint8_t> file) {
    return WavParser(file).run();
 }

@@ -38,6 +38,11 @@ struct WavParse {
 // file: ok is false and the log says why.
 WavParse parseWav(std::span<const std::uint8_t> file);
 
+// Whether the first bytes of a file are a RIFF WAVE header's ("RIFF", a size,
+// "WAVE"); fewer than kWavLeadBytes never are.
+constexpr std::size_t kWavLeadBytes = 12;
+bool startsLikeWav(std::span<const std::uint8_t> lead);
+
 // Reads destination.size() bytes from data played as an endless loop,
 // starting at position, which it advances (position <= data.size()).
 enum class LoopRead {

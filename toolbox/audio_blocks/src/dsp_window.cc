@@ -8,12 +8,36 @@
 
 namespace NV::dsp {
 
+namespace {
+
+constexpr WindowType kAllWindows[] = {WindowType::Hanning, WindowType::Hamming, WindowType::HalfHanning,
+                                      WindowType::HalfHanning2};
+
+}  // namespace
+
+std::string windowName(WindowType type) {
+   switch (type) {
+      case WindowType::Hanning: return "HANNING";
+      case WindowType::Hamming: return "HAMMING";
+      case WindowType::HalfHanning: return "HALF_HANNING";
+      case WindowType::HalfHanning2: return "HALF_HANNING2";
+   }
+   return "";
+}
+
 WindowType windowTypeFromName(const std::string &name) {
-   if (name == "HANNING") return WindowType::Hanning;
-   if (name == "HAMMING") return WindowType::Hamming;
-   if (name == "HALF_HANNING") return WindowType::HalfHanning;
-   if (name == "HALF_HANNING2") return WindowType::HalfHanning2;
-   refuse("Unknown window type");
+   for (WindowType type : kAllWindows)
+      if (name == windowName(type)) return type;
+   refuseWindowName(name, kAllWindows);
+}
+
+void refuseWindowName(const std::string &given, std::span<const WindowType> allowed) {
+   std::string names;
+   for (std::size_t k = 0; k < allowed.size(); ++k) {
+      if (k > 0) names += k + 1 == allowed.size() ? " or " : ", ";
+      names += windowName(allowed[k]);
+   }
+   refuse("Unknown window type: '" + given + "'; the names allowed are " + names);
 }
 
 std::vector<float> makeWindow(WindowType type, int length, bool symmetric) {

@@ -15,6 +15,13 @@ enum class WindowType { Hanning, Hamming, HalfHanning, HalfHanning2 };
 // any other name is refused with "Unknown window type".
 WindowType windowTypeFromName(const std::string &name);
 
+// The name windowTypeFromName takes for type.
+std::string windowName(WindowType type);
+
+// Refuses the window name given with "Unknown window type", followed by the
+// name and the names allowed.
+[[noreturn]] void refuseWindowName(const std::string &given, std::span<const WindowType> allowed);
+
 // The coefficients of a window of the given length. A symmetric window uses
 // the denominator length - 1 and reaches its end value at the last element;
 // a periodic one uses length and stops one step short. A symmetric window of

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "ObjectRef.h"
 #include "reference.h"
 
 using namespace NV::test;
@@ -135,5 +136,65 @@ TEST(Documents, AWavFileThatCannotBeReadFailsTheRun) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, "");
       EXPECT_NE(run.err.find("Node wav: WavInputSound : failed "), std::string::npos) << run.err;
+   }
+}
+
+// The first mistakes of a new user, as the runner reports them: the run
+// fails, and the line that names the node keeps the message's own text and
+// says what to change.
+TEST(Documents, CommonMistakesSayWhatToDo) {
+   TempDir tmp;
+   std::ofstream(tmp / "talk.wav") << std::string("RIFF\x24\x08\x00\x00WAVEfmt ", 16) << std::string(64, '\x01');
+   const std::string intName = typeid(NV::NetCType<int>).name();
+   const auto node = [](const std::string &name, const std::string &type, const std::string &params) {
+      return "<Node name=\"" + name + "\" type=\"" + type + "\">" + params + "</Node>\n";
+   };
+   const auto param = [](const std::string &name, const std::string &type, const std::string &value) {
+      return "<Parameter name=\"" + name + "\" type=\"" + type + "\" value=\"" + value + "\"/>";
+   };
+   const auto sound = [&](const std::string &file) {
+      return node("file", "Sound",
+                  param("DEVICE", "string", file) + param("DUMMY", "bool", "true") + param("MODE", "string", "R")) +
+             "<NetTerminal kind=\"output\" node=\"file\" terminal=\"OUTPUT\" name=\"OUT\"/>\n";
+   };
+   // A node fed a frame of three values.
+   const auto fed = [&](const std::string &name, const std::string &type, const std::string &params) {
+      return constant("frame", "Vector&lt;float&gt; 1 2 3") + node(name, type, params) +
+             "<Link id=\"1\" from=\"frame\" output=\"VALUE\" to=\"" + name + "\" input=\"INPUT\"/>\n"
+             "<NetTerminal kind=\"output\" node=\"" + name + "\" terminal=\"OUTPUT\" name=\"OUT\"/>\n";
+   };
+   struct Case {
+      const char *what;
+      std::string main;
+      std::string line;  // the whole line, or its start when it goes on below
+   };
+   const Case cases[] = {
+       {"a WAV file read as raw samples", sound("talk.wav"),
+        "Node file: talk.wav is a WAV file, not raw samples: read it with WavInputSound, or convert it with sox "
+        "talk.wav -t raw out.raw\n"},
+       {"a raw file that is not there", sound("none.raw"),
+        "Node file: Can't open sound file\nnone.raw: No such file or directory\n"},
+       {"a window name not known", fed("w", "Window", param("LENGTH", "int", "3") + param("WINDOW", "string", "BLACKMAN")),
+        "Node w: Unknown window type: 'BLACKMAN'; the names allowed are HANNING, HAMMING, HALF_HANNING or "
+        "HALF_HANNING2\n"},
+       {"a frame of another size",
+        fed("mel", "Mel",
+            param("INPUTLENGTH", "int", "4") + param("OUTPUTLENGTH", "int", "2") + param("SAMPLING", "int", "8000") +
+                param("LOW", "int", "0") + param("HIGH", "int", "4000")),
+        "Node mel: Input size mismatch: got 3 values, expected 4\n"},
+       {"a number given as a whole number", fed("g", "Gain", param("GAIN", "int", "2")),
+        "Cast error: Trying to cast ObjectRef (" + intName + ") into " + typeid(float).name() +
+            " (node g: parameter GAIN is given as int where float is expected)\n"},
+       {"a name given as a number", fed("w", "Window", param("LENGTH", "int", "3") + param("WINDOW", "int", "1")),
+        "Cast error: Trying to cast ObjectRef (" + intName + ") into " + typeid(NV::String).name() +
+            " (node w: parameter WINDOW is given as int where string is expected)\n"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      const RunnerRun run = runDocument(tmp, c.main);
+      EXPECT_EQ(run.status, 1) << run.err;
+      const std::size_t at = run.err.find(c.line);
+      ASSERT_NE(at, std::string::npos) << run.err;
+      EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n' || run.err[at - 1] == ' ') << run.err;
    }
 }

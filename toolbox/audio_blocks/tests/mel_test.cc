@@ -163,7 +163,7 @@ TEST(MelFilterBank, Refusals) {
    };
    for (const auto &c : cases) EXPECT_FALSE(thrownMessage(c.call).empty()) << c.what;
    EXPECT_EQ(thrownMessage([] { MfccAnalyser(256, 12, WindowType::HalfHanning, 8000, 0, 4000); }),
-             "Unknown window type");
+             "Unknown window type: 'HALF_HANNING'; the names allowed are HANNING or HAMMING");
    EXPECT_EQ(thrownMessage(bankOf({128, 20, 8000, 0, 4001})),
              "mel filter bank: HIGH must not exceed SAMPLING/2");
    EXPECT_EQ(thrownMessage(bankOf({128, 20, 8000, 3000, 2000})),

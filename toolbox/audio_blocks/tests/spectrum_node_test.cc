@@ -120,7 +120,7 @@ TEST(WindowNode, Refusals) {
    const ParameterSet five = parameters({{"LENGTH", intObject(5)}, {"WINDOW", textObject("HANNING")}});
    const std::string said =
        capturedStderr([&] { expectRefused([&] { applied("Window", five, floats({1, 2, 3, 4})); },
-                                          "Size of input != size of window"); });
+                                          "Size of input != size of window: got 4 values, expected 5"); });
    EXPECT_NE(said.find("4 != 5\n"), std::string::npos) << said;
    expectRefused([] { applied("Window", parameters({{"LENGTH", intObject(5)}, {"WINDOW", textObject("hanning")}}),
                               floats({})); },
@@ -152,7 +152,7 @@ TEST(MelNodes, Refusals) {
    expectRefused([] { applied("Mel", melParameters(128, 4, 8000, 0, 4000), floats(std::vector<float>(127))); },
                  "Input size mismatch");
    expectRefused([] { applied("MFCC", mfccParameters(256, 4, 8000, 0, 4000), floats(std::vector<float>(255))); },
-                 "Size of input != size of window");
+                 "Size of input != size of window: got 255 values, expected 256");
    // A bank past half the sampling rate, or upside down, would reach outside
    // the spectrum.
    for (const char *type : {"Mel", "MFCC"}) {

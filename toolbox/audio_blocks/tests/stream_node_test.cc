@@ -499,8 +499,19 @@ TEST(SoundNode, Refusals) {
    TempDir tmp;
    expectRefused([&] { ToolboxRig rig("Sound", soundParameters(tmp / "none", false, nullptr)); },
                  "Can't open sound device\n");
-   expectRefused([&] { ToolboxRig rig("Sound", soundParameters(tmp / "none", true, "R")); }, "Can't open sound file\n");
+   expectRefused([&] { ToolboxRig rig("Sound", soundParameters(tmp / "none", true, "R")); },
+                 "Can't open sound file\n" + tmp / "none" + ": No such file or directory");
    EXPECT_FALSE(std::filesystem::exists(tmp / "none"));
+   // A WAV header would be read as samples; a file that only starts like
+   // one, or a WAV file written over, is not refused.
+   writeArray(tmp / "a.wav", Bytes{'R', 'I', 'F', 'F', 1, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+   writeArray(tmp / "riff.raw", Bytes{'R', 'I', 'F', 'F', 1, 0, 0, 0, 'W', 'A', 'V'});
+   for (const char *mode : {"R", "RW"})
+      expectRefused([&] { ToolboxRig rig("Sound", soundParameters(tmp / "a.wav", true, mode)); },
+                    tmp / "a.wav" + " is a WAV file, not raw samples: read it with WavInputSound, or convert it with sox " +
+                        tmp / "a.wav" + " -t raw out.raw");
+   ToolboxRig("Sound", soundParameters(tmp / "riff.raw", true, "R")).out(0);
+   ToolboxRig("Sound", soundParameters(tmp / "a.wav", true, "W")).out(0);
    expectRefused([&] { ToolboxRig("Sound", soundParameters(tmp / "x", true, nullptr)).node().getOutput(1, 0); },
                  "Sound: Unknown output id");
 }

@@ -45,8 +45,9 @@ TEST(Window, AppliesElementByElement) {
 }
 
 TEST(Window, Refusals) {
-   EXPECT_EQ(thrownMessage([] { windowTypeFromName("hanning"); }), "Unknown window type");
-   EXPECT_EQ(thrownMessage([] { windowTypeFromName("BLACKMAN"); }), "Unknown window type");
+   const std::string allowed = "'; the names allowed are HANNING, HAMMING, HALF_HANNING or HALF_HANNING2";
+   EXPECT_EQ(thrownMessage([] { windowTypeFromName("hanning"); }), "Unknown window type: 'hanning" + allowed);
+   EXPECT_EQ(thrownMessage([] { windowTypeFromName("BLACKMAN"); }), "Unknown window type: 'BLACKMAN" + allowed);
    EXPECT_FALSE(thrownMessage([] { makeWindow(WindowType::Hamming, -1, true); }).empty());
    std::vector<float> w(5), frame(4), out(5);
    EXPECT_FALSE(thrownMessage([&] { applyWindow(frame, w, out); }).empty());
