@@ -10,7 +10,6 @@
 #include "UIProbeLink.h"
 
 class QTcpSocket;
-class QTimer;
 
 namespace NV {
 
@@ -63,10 +62,9 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    QTcpSocket *socket = nullptr;  // set and cleared under queueMutex
    ProbeLines input;
 
-   QTimer *drain = nullptr;  // the client thread's
-
    std::mutex queueMutex;
    std::string queue;
+   int wakeFd = -1;  // the client thread's event counter
    // A drain is on its way: later values join it without waking the thread.
    bool drainScheduled = false;
    std::atomic<bool> overflowed{false};

@@ -1,7 +1,11 @@
 #include "NorvaneTCPServerClient.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -29,20 +33,20 @@ ProbeDictionary &NorvaneTCPServerClient::dictionary() { return document()->getPr
 
 void NorvaneTCPServerClient::run() {
    QTcpSocket connection;
-   if (connection.setSocketDescriptor(socketDescriptor)) {
-      {
-         std::lock_guard lock(queueMutex);
-         socket = &connection;
-      }
-      connect(&connection, &QTcpSocket::readyRead, &connection, [this] { readLines(); });
-      connect(&connection, &QTcpSocket::bytesWritten, &connection, [this] { writePending(); });
-      connect(&connection, &QTcpSocket::disconnected, &connection, [this] { quit(); });
+   const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+   if (wake >= 0 && connection.setSocketDescriptor(socketDescriptor)) {
       // Values are drained in batches: waking this thread for every value
       // would cost the document more than producing it. The first value
-      // queued schedules the batch; an idle client is never woken.
+      // queued wakes it, through the event counter, to schedule the batch;
+      // an idle client is never woken.
       QTimer timer;
       timer.setSingleShot(true);
       timer.setInterval(drainIntervalMs);
+      QSocketNotifier woken(wake, QSocketNotifier::Read);
+      connect(&woken, &QSocketNotifier::activated, &connection, [wake, &timer] {
+         std::uint64_t count;
+         if (::read(wake, &count, sizeof count) == sizeof count) timer.start();
+      });
       connect(&timer, &QTimer::timeout, &connection, [this, &connection] {
          {
             std::lock_guard lock(queueMutex);
@@ -55,20 +59,30 @@ void NorvaneTCPServerClient::run() {
             writePending();
          }
       });
-      drain = &timer;
+      {
+         std::lock_guard lock(queueMutex);
+         socket = &connection;
+         wakeFd = wake;
+      }
+      connect(&connection, &QTcpSocket::readyRead, &connection, [this] { readLines(); });
+      connect(&connection, &QTcpSocket::bytesWritten, &connection, [this] { writePending(); });
+      connect(&connection, &QTcpSocket::disconnected, &connection, [this] { quit(); });
       if (server->running()) exec();
       timer.stop();
       finalFlush(connection);
    } else {
-      std::cerr << connection.error() << std::endl;
+      std::cerr << (wake < 0 ? QAbstractSocket::SocketResourceError : connection.error()) << std::endl;
+      if (wake < 0) ::close(static_cast<int>(socketDescriptor));
    }
    // Once detached, the document no longer calls notify.
    if (document()) dictionary().disconnectAll(this);
    {
       std::lock_guard lock(queueMutex);
       socket = nullptr;
+      wakeFd = -1;
       std::string().swap(queue);
    }
+   if (wake >= 0) ::close(wake);
    QCoreApplication::postEvent(server, new ClientEvent(this));
 }
 
@@ -144,8 +158,11 @@ bool NorvaneTCPServerClient::enqueue(const std::string &text) {
    std::lock_guard lock(queueMutex);
    if (!socket || overflowed.load(std::memory_order_relaxed)) return false;
    // The client's thread drains, or acts on the overflow, a moment later.
-   if (!std::exchange(drainScheduled, true))
-      QMetaObject::invokeMethod(socket, [this] { drain->start(); }, Qt::QueuedConnection);
+   // One wake-up is pending at a time, so the counter never fills.
+   if (!std::exchange(drainScheduled, true)) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+   }
    if (!queue.empty() && queue.size() + text.size() > maxQueuedBytes) {
       overflowed = true;
       std::cerr << "Probe client cannot keep up with what it is sent; disconnecting it" << std::endl;

@@ -119,8 +119,14 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
 // Loading is linear in the document, and the document's thread has the stack
 // its deepest accepted chain needs.
 TEST(RunnerTest, RunsDeepDocuments) {
+#ifdef __SANITIZE_THREAD__
+   // ThreadSanitizer follows calls on a stack of its own, of 64 Ki frames.
+   const int chain = 20000;
+#else
+   const int chain = 80000;
+#endif
    for (const bool nested : {false, true}) {
-      DocumentFile doc(deepDocument(nested ? 10000 : 80000, nested));
+      DocumentFile doc(deepDocument(nested ? 10000 : chain, nested));
       Runner runner({doc.path()});
       ASSERT_TRUE(runner.finish(120000)) << nested;
       EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit) << nested;
