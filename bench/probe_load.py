@@ -1,8 +1,17 @@
 #!/usr/bin/python3
-"""Load on the runner's probe server: many clients watch one link of a
-document that produces values at a set rate; one more client stops reading.
-Every reading client must get every value, in order; the runner's memory
-must stay bounded. Usage: probe_load.py BUILD_DIR [clients] [rate] [seconds]"""
+"""Load on the runner's probe server.
+
+probe_load.py BUILD_DIR [clients] [rate] [seconds]
+    Many clients watch one link of a document that produces values at a set
+    rate; one more client stops reading. Every reading client must get every
+    value, in order; the runner's memory must stay bounded.
+probe_load.py BUILD_DIR crowd [clients] [frames]
+    One client reads every value of a document that runs as fast as it can
+    (frames of it), alone and beside clients that subscribe and never read;
+    then of a paced document, alone and beside clients that connect and stay
+    idle. Shows the rate the reader sees, the runner's memory and processor
+    time; the crowd must cost less than 100 MiB and keep at least half the
+    rate."""
 import os
 import re
 import socket
@@ -13,12 +22,10 @@ import threading
 import time
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
-clients = int(sys.argv[2]) if len(sys.argv) > 2 else 50
-rate = int(sys.argv[3]) if len(sys.argv) > 3 else 10000
-seconds = int(sys.argv[4]) if len(sys.argv) > 4 else 10
-frames = rate * seconds
 
-document = f"""<?xml version="1.0" encoding="UTF-8"?>
+
+def document(frames, micros):
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
 <Document version="1" connectionPort="0">
   <Network name="MAIN" type="plain">
     <Node name="loop" type="counting" />
@@ -26,7 +33,7 @@ document = f"""<?xml version="1.0" encoding="UTF-8"?>
   </Network>
   <Network name="counting" type="iterator">
     <Node name="count" type="TestCount" />
-    <Node name="pace" type="TestPace"><Parameter name="MICROS" type="int" value="{1000000 // rate}" /></Node>
+    <Node name="pace" type="TestPace"><Parameter name="MICROS" type="int" value="{micros}" /></Node>
     <Node name="below" type="TestBelow"><Parameter name="LIMIT" type="int" value="{frames}" /></Node>
     <Link id="1" from="count" output="OUTPUT" to="pace" input="INPUT" />
     <Link id="2" from="count" output="OUTPUT" to="below" input="INPUT" />
@@ -36,22 +43,58 @@ document = f"""<?xml version="1.0" encoding="UTF-8"?>
 </Document>
 """
 
-env = dict(os.environ, NORVANE_ANNOUNCE_ADDRESS="127.0.0.1",
-           NORVANE_PATH=os.path.join(build, "qtvane/tests/toolbox"))
-with tempfile.NamedTemporaryFile("w", suffix=".n", delete=False) as f:
-    f.write(document)
-runner = subprocess.Popen([os.path.join(build, "bin/qtvane"), f.name], env=env,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
-port = None
-err = b""
-while port is None:
-    line = runner.stderr.readline()
-    err += line
-    m = re.search(rb"NorvaneTCPServer starting on port : (\d+)", line)
-    if m:
-        port = int(m.group(1))
-threading.Thread(target=lambda: runner.stderr.read(), daemon=True).start()
+class Runner:
+    """qtvane running one document, until its probe server's port is known."""
+
+    def __init__(self, text):
+        env = dict(os.environ, NORVANE_ANNOUNCE_ADDRESS="127.0.0.1",
+                   NORVANE_PATH=os.path.join(build, "qtvane/tests/toolbox"))
+        with tempfile.NamedTemporaryFile("w", suffix=".n", delete=False) as f:
+            f.write(text)
+        self.path = f.name
+        self.process = subprocess.Popen([os.path.join(build, "bin/qtvane"), f.name], env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.port = None
+        while self.port is None:
+            m = re.search(rb"NorvaneTCPServer starting on port : (\d+)", self.process.stderr.readline())
+            if m:
+                self.port = int(m.group(1))
+        threading.Thread(target=lambda: self.process.stderr.read(), daemon=True).start()
+
+    def status(self, key):
+        """A field of /proc/<pid>/status in KiB, or 0 once the runner ended."""
+        try:
+            with open(f"/proc/{self.process.pid}/status") as status:
+                for line in status:
+                    if line.startswith(key):
+                        return int(line.split()[1])
+        except FileNotFoundError:
+            pass
+        return 0
+
+    def cpu_seconds(self):
+        try:
+            with open(f"/proc/{self.process.pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        except FileNotFoundError:
+            return 0.0
+
+    def watch(self):
+        """Polls until the runner ends: its peak resident memory (KiB) and
+        its processor time just before it ended."""
+        peak, cpu = 0, 0.0
+        while self.process.poll() is None:
+            peak = max(peak, self.status("VmRSS"))
+            cpu = max(cpu, self.cpu_seconds())
+            time.sleep(0.05)
+        return peak, cpu
+
+    def finish(self):
+        out = self.process.stdout.read().decode()
+        os.unlink(self.path)
+        return out.strip()
 
 
 def ask(sock, text):
@@ -62,61 +105,108 @@ def ask(sock, text):
     return data
 
 
-results = [None] * clients
-
-
-def reader(index, sock):
+def values_of(sock, results, index):
     data = bytearray()
+    times = []
     while True:
         chunk = sock.recv(1 << 16)
         if not chunk:
             break
+        times.append(time.monotonic())
         data += chunk
     values = [int(line.split()[1]) for line in data.decode().splitlines() if line.startswith("<int")]
     ordered = all(b == a + 1 for a, b in zip(values, values[1:]))
-    results[index] = (len(values), values[0] if values else None, ordered)
+    span = times[-1] - times[0] if len(times) > 1 else 0.0
+    results[index] = (len(values), values[0] if values else None, ordered, span)
 
 
-socks = []
-for i in range(clients + 1):
-    s = socket.create_connection(("127.0.0.1", port))
-    while ask(s, b"list\n") == b"size: 0\n":
-        time.sleep(0.01)
-    # skip the list entries
-    socks.append(s)
-for s in socks:
-    s.settimeout(None)
+def readers(clients, rate, seconds):
+    frames = rate * seconds
+    runner = Runner(document(frames, 1000000 // rate))
+    socks = []
+    for i in range(clients + 1):
+        s = socket.create_connection(("127.0.0.1", runner.port))
+        while ask(s, b"list\n") == b"size: 0\n":
+            time.sleep(0.01)
+        socks.append(s)
+    results = [None] * clients
+    threads = []
+    for i, s in enumerate(socks[:clients]):
+        s.sendall(b"connect 1\n")
+        t = threading.Thread(target=values_of, args=(s, results, i))
+        t.start()
+        threads.append(t)
+    stalled = socks[clients]
+    stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    stalled.sendall(b"connect 1\n")
+    start = time.time()
+    peak, _ = runner.watch()
+    elapsed = time.time() - start
+    for t in threads:
+        t.join()
+    out = runner.finish()
+    complete = sum(1 for r in results if r and r[2] and r[1] is not None and r[1] + r[0] == frames)
+    print(f"clients: {clients}, rate: {rate}/s, frames: {frames}, run: {elapsed:.1f} s")
+    print(f"clients with every value from their first on, in order: {complete}/{clients}")
+    print(f"values per client (min/max): {min(r[0] for r in results)}/{max(r[0] for r in results)}")
+    print(f"runner peak RSS: {peak / 1024:.1f} MiB; output: {out}")
+    return complete == clients
 
-threads = []
-for i, s in enumerate(socks[:clients]):
-    s.sendall(b"connect 1\n")
-    t = threading.Thread(target=reader, args=(i, s))
-    t.start()
-    threads.append(t)
-stalled = socks[clients]
-stalled.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-stalled.sendall(b"connect 1\n")
 
-peak = 0
-start = time.time()
-while runner.poll() is None:
-    try:
-        with open(f"/proc/{runner.pid}/status") as status:
-            for line in status:
-                if line.startswith("VmRSS"):
-                    peak = max(peak, int(line.split()[1]))
-    except FileNotFoundError:
-        break
-    time.sleep(0.1)
-elapsed = time.time() - start
-for t in threads:
-    t.join()
-out = runner.stdout.read().decode()
-os.unlink(f.name)
+def crowd_run(frames, micros, crowd, subscribe):
+    """One reading client, and crowd more that subscribe and never read (or
+    stay idle); the reader's rate, the runner's memory growth and processor
+    time, and how many of the crowd the runner turned away."""
+    runner = Runner(document(frames, micros))
+    reader = socket.create_connection(("127.0.0.1", runner.port))
+    base = runner.status("VmRSS")
+    others, busy = [], 0
+    for _ in range(crowd):
+        s = socket.create_connection(("127.0.0.1", runner.port))
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        if subscribe:
+            s.sendall(b"connect 1\n")
+        others.append(s)
+    results = [None]
+    assert ask(reader, b"connect 1\n") == b"connect ok 1\n"
+    thread = threading.Thread(target=values_of, args=(reader, results, 0))
+    thread.start()
+    peak, cpu = runner.watch()
+    thread.join()
+    err = runner.finish()
+    count, _, ordered, span = results[0]
+    # Those over the limit were told so at once.
+    for s in others:
+        s.setblocking(False)
+        try:
+            busy += s.recv(64).startswith(b"busy")
+        except (BlockingIOError, ConnectionResetError):
+            pass
+        s.close()
+    return count / span if span else 0.0, (peak - base) / 1024, cpu, busy, ordered
 
-complete = sum(1 for r in results if r and r[2] and r[1] is not None and r[1] + r[0] == frames)
-print(f"clients: {clients}, rate: {rate}/s, frames: {frames}, run: {elapsed:.1f} s")
-print(f"clients with every value from their first on, in order: {complete}/{clients}")
-print(f"values per client (min/max): {min(r[0] for r in results)}/{max(r[0] for r in results)}")
-print(f"runner peak RSS: {peak / 1024:.1f} MiB; output: {out.strip()}")
-sys.exit(0 if complete == clients else 1)
+
+def crowd(clients, frames):
+    print(f"{clients} clients beside one that reads every value")
+    print("| document | beside the reader | values per second | runner memory growth | runner processor time "
+          "| turned away |")
+    print("|---|---|---|---|---|---|")
+    good = True
+    # Subscribers that never read, beside a document as fast as it goes; idle
+    # clients beside one that makes 10,000 values a second for 10 s.
+    for name, subscribe, count, micros in (("subscribers that never read", True, frames, 0),
+                                           ("idle clients", False, 100000, 100)):
+        kind = "unpaced" if micros == 0 else f"{1000000 // micros:,} values/s"
+        alone, grown, cpu, _, _ = crowd_run(count, micros, 0, False)
+        print(f"| {count:,} frames, {kind} | nothing | {alone:,.0f} | {grown:.1f} MiB | {cpu:.2f} s | |")
+        rate, grown, cpu, busy, ordered = crowd_run(count, micros, clients, subscribe)
+        print(f"| | {clients} {name} | {rate:,.0f} | {grown:.1f} MiB | {cpu:.2f} s | {busy} |")
+        good &= ordered and grown < 100 and rate >= alone / 2
+    return good
+
+if len(sys.argv) > 2 and sys.argv[2] == "crowd":
+    ok = crowd(int(sys.argv[3]) if len(sys.argv) > 3 else 200, int(sys.argv[4]) if len(sys.argv) > 4 else 5000000)
+else:
+    ok = readers(int(sys.argv[2]) if len(sys.argv) > 2 else 50, int(sys.argv[3]) if len(sys.argv) > 3 else 10000,
+                 int(sys.argv[4]) if len(sys.argv) > 4 else 10)
+sys.exit(0 if ok else 1)

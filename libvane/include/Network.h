@@ -1,6 +1,7 @@
 #ifndef NV_NETWORK_H
 #define NV_NETWORK_H
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +9,13 @@
 #include "BufferedNode.h"
 
 namespace NV {
+
+// A frame is pulled by nested calls, a level or two for every node it passes.
+// UIDocument::build refuses a network that passes a frame through more nodes
+// in a row than this, and a thread that runs documents needs
+// documentStackBytes of stack to run the longest it accepts.
+inline constexpr std::size_t maxChainLength = 100000;
+inline constexpr std::size_t documentStackBytes = std::size_t{512} << 20;
 
 // A network of nodes, itself a node: a runnable program, or a sub-network
 // inside another network.

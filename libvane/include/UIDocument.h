@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ItemInfo.h"
@@ -115,9 +116,13 @@ class UIDocument {
    // network terminal they lose may change their own network's interface.
    void propagateInterface(UINetwork *changed);
    int nextLinkId() const;
-   // Whether the sub-network uses form a cycle, counting one more use of
-   // network type by user when given.
-   bool hasSubnetCycle(const UINetwork *user = nullptr, const std::string &type = "") const;
+   // Whether the sub-network uses of the whole document form a cycle.
+   bool hasSubnetCycle() const;
+   // Whether target is from or one of the networks that from's nodes use,
+   // directly or through other networks.
+   bool reaches(const UINetwork *from, const UINetwork *target) const;
+   // A network's name changed: it is found under the new one.
+   void renamed(UINetwork *net, const std::string &oldName);
    void replaceContent(UIDocument &fresh);
    template <class F>
    void notify(F &&call) const {
@@ -133,6 +138,11 @@ class UIDocument {
    bool editable = true;
    int lastLinkId = 0;
    std::vector<UINetwork *> networks;
+   std::unordered_map<std::string, UINetwork *> networksByName;
+   // Set while the reader fills a fresh document: it checked the sub-network
+   // uses once for the whole document, and reads each network after the
+   // networks it uses, so no node can yet follow an interface.
+   bool reading = false;
    std::vector<std::unique_ptr<ItemInfo>> params;
    ProbeDictionary *probes;
    bool propagating = false;

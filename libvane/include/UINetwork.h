@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ItemInfo.h"
@@ -155,6 +156,7 @@ class UINetwork {
    Type type;
    std::string description;
    std::vector<UINode *> nodes;
+   std::unordered_map<std::string, UINode *> nodesByName;
    std::vector<UILink *> links;
    std::vector<UINote *> notes;
    std::vector<UINetTerminal *> netTerminals;

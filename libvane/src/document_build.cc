@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Network.h"
 #include "ObjectParser.h"
@@ -65,6 +67,91 @@ std::string freeName(const Network &net, std::string name) {
    while (net.getNodeNamed(name)) name += '\'';
    return name;
 }
+
+// The most nodes a frame passes in a row when it is pulled from each network:
+// the longest chain of links, a sub-network's node counting the chain inside
+// it as well. A loop of links counts once. Iterative, since documents of
+// any depth reach it.
+class ChainLengths {
+ public:
+   explicit ChainLengths(const UIDocument &doc) : doc(doc) {}
+
+   std::size_t of(const UINetwork &top) {
+      // Every network reached from top, each after the networks it uses.
+      struct Visit {
+         const UINetwork *net;
+         std::vector<UINode *> nodes;
+         std::size_t next = 0;
+      };
+      std::vector<const UINetwork *> order;
+      std::vector<Visit> stack{{&top, top.getNodes()}};
+      std::unordered_set<const UINetwork *> seen{&top};
+      while (!stack.empty()) {
+         Visit &visit = stack.back();
+         if (visit.next < visit.nodes.size()) {
+            const UINetwork *used = doc.getNetworkNamed(visit.nodes[visit.next++]->getType());
+            if (used && seen.insert(used).second) stack.push_back({used, used->getNodes()});
+         } else {
+            order.push_back(visit.net);
+            stack.pop_back();
+         }
+      }
+      for (const UINetwork *net : order) lengths[net] = within(*net);
+      return lengths[&top];
+   }
+
+ private:
+   std::size_t weight(const UINode &node) const {
+      const UINetwork *sub = doc.getNetworkNamed(node.getType());
+      return 1 + (sub ? lengths.at(sub) : 0);
+   }
+
+   static std::vector<const UINode *> producers(const UINode &node) {
+      std::vector<const UINode *> found;
+      for (const UITerminal *input : node.getInputs())
+         for (const UILink *link : input->getLinks()) found.push_back(link->getFromTerminal()->getNode());
+      return found;
+   }
+
+   std::size_t within(const UINetwork &net) const {
+      struct Visit {
+         const UINode *node;
+         std::vector<const UINode *> producers;
+         std::size_t next = 0;
+         std::size_t deepest = 0;
+      };
+      std::unordered_map<const UINode *, std::size_t> done;
+      std::unordered_set<const UINode *> open;
+      std::vector<Visit> stack;
+      std::size_t longest = 0;
+      for (const UINode *start : net.getNodes()) {
+         if (done.count(start)) continue;
+         open.insert(start);
+         stack.push_back({start, producers(*start)});
+         while (!stack.empty()) {
+            Visit &visit = stack.back();
+            if (visit.next < visit.producers.size()) {
+               const UINode *up = visit.producers[visit.next++];
+               if (const auto known = done.find(up); known != done.end())
+                  visit.deepest = std::max(visit.deepest, known->second);
+               else if (open.insert(up).second)
+                  stack.push_back({up, producers(*up)});
+               continue;
+            }
+            const std::size_t length = visit.deepest + weight(*visit.node);
+            done.emplace(visit.node, length);
+            open.erase(visit.node);
+            longest = std::max(longest, length);
+            stack.pop_back();
+            if (!stack.empty()) stack.back().deepest = std::max(stack.back().deepest, length);
+         }
+      }
+      return longest;
+   }
+
+   const UIDocument &doc;
+   std::unordered_map<const UINetwork *, std::size_t> lengths;
+};
 
 class NetworkBuilder {
  public:
@@ -214,6 +301,12 @@ Network *UIDocument::build(const std::string &networkName, const ParameterSet &p
    if (!net)
       throw new GeneralException("Document '" + name + "' has no network named '" + networkName + "'", __FILE__,
                                  __LINE__);
+   const std::size_t chain = ChainLengths(*this).of(*net);
+   if (chain > maxChainLength)
+      throw new GeneralException("Network '" + networkName + "' passes a frame through " + std::to_string(chain) +
+                                     " nodes in a row (sub-networks' nodes included); at most " +
+                                     std::to_string(maxChainLength) + " can run",
+                                 __FILE__, __LINE__);
    return NetworkBuilder(*this).build(*net, networkName, params, true).release();
 }
 

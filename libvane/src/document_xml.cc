@@ -4,6 +4,7 @@
 #include <climits>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "UIDocument.h"
 #include "docmodel_internal.h"
@@ -62,7 +63,8 @@ class DocumentReader {
    void readNetTerminal(pugi::xml_node element, UINetwork *net);
    UINode *nodeNamed(pugi::xml_node element, UINetwork *net, const char *attribute);
    UITerminal *terminalNamed(pugi::xml_node element, UINode *node, const std::string &name, bool input);
-   std::vector<std::size_t> usedNetworks(pugi::xml_node element, const std::vector<pugi::xml_node> &networks);
+   std::vector<std::size_t> usedNetworks(pugi::xml_node element,
+                                         const std::unordered_map<std::string_view, std::size_t> &networks);
 
    UIDocument &doc;
    const XmlReader &xml;
@@ -104,8 +106,11 @@ void DocumentReader::read(pugi::xml_node root) {
 
    // A network is filled after the networks its nodes use, whose terminals
    // those nodes take.
+   std::unordered_map<std::string_view, std::size_t> networkIndex;
+   for (std::size_t i = 0; i < networkElements.size(); ++i)
+      networkIndex.emplace(networkElements[i].attribute("name").value(), i);
    std::vector<std::vector<std::size_t>> uses;
-   for (pugi::xml_node element : networkElements) uses.push_back(usedNetworks(element, networkElements));
+   for (pugi::xml_node element : networkElements) uses.push_back(usedNetworks(element, networkIndex));
    std::vector<std::size_t> order;
    if (!dependencyOrder(uses, order)) {
       const std::size_t stuck = networkOnCycle(uses, order);
@@ -113,16 +118,17 @@ void DocumentReader::read(pugi::xml_node root) {
                                            "' contains itself through its sub-networks");
    }
    const std::vector<UINetwork *> networks = doc.get_networks();
+   doc.reading = true;
    for (std::size_t i : order) readNetwork(networkElements[i], networks[i]);
+   doc.reading = false;
 }
 
-std::vector<std::size_t> DocumentReader::usedNetworks(pugi::xml_node element, const std::vector<pugi::xml_node> &networks) {
+std::vector<std::size_t> DocumentReader::usedNetworks(pugi::xml_node element,
+                                                      const std::unordered_map<std::string_view, std::size_t> &networks) {
    std::vector<std::size_t> used;
-   for (pugi::xml_node node : element.children("Node")) {
-      const std::string_view type = node.attribute("type").value();
-      for (std::size_t i = 0; i < networks.size(); ++i)
-         if (type == networks[i].attribute("name").value()) used.push_back(i);
-   }
+   for (pugi::xml_node node : element.children("Node"))
+      if (const auto it = networks.find(node.attribute("type").value()); it != networks.end())
+         used.push_back(it->second);
    return used;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "UIDocument.h"
 #include "UINodeRepository.h"
@@ -95,6 +96,7 @@ void UIDocument::loadFromMemory(const char *buffer, int size) {
 void UIDocument::replaceContent(UIDocument &fresh) {
    for (UINetwork *net : std::vector<UINetwork *>(networks)) delete net;
    networks = std::exchange(fresh.networks, {});
+   networksByName = std::exchange(fresh.networksByName, {});
    for (UINetwork *net : networks) net->doc = this;
    params = std::move(fresh.params);
    category = fresh.category;
@@ -141,6 +143,7 @@ UINetwork *UIDocument::addNetwork(const std::string &networkName, UINetwork::Typ
       throw new GeneralException("Unknown network type " + std::to_string(type), __FILE__, __LINE__);
    auto *net = new UINetwork(this, networkName, type);
    networks.push_back(net);
+   networksByName.emplace(networkName, net);
    notify([&](UIDocumentObserverIF *o) { o->notifyNetworkAdded(this, net); });
    contentChanged();
    return net;
@@ -148,6 +151,8 @@ UINetwork *UIDocument::addNetwork(const std::string &networkName, UINetwork::Typ
 
 void UIDocument::dropNetwork(UINetwork *net) {
    std::erase(networks, net);
+   if (auto it = networksByName.find(net->name); it != networksByName.end() && it->second == net)
+      networksByName.erase(it);
    notify([&](UIDocumentObserverIF *o) { o->notifyNetworkRemoved(this, net); });
    net->doc = nullptr;
 }
@@ -163,9 +168,13 @@ void UIDocument::removeNetwork(UINetwork *net, bool deleteIt) {
 }
 
 UINetwork *UIDocument::getNetworkNamed(const std::string &networkName) const {
-   for (UINetwork *net : networks)
-      if (net->name == networkName) return net;
-   return nullptr;
+   const auto it = networksByName.find(networkName);
+   return it == networksByName.end() ? nullptr : it->second;
+}
+
+void UIDocument::renamed(UINetwork *net, const std::string &oldName) {
+   networksByName.erase(oldName);
+   networksByName.emplace(net->name, net);
 }
 
 void UIDocument::setModified(bool flag) {
@@ -213,24 +222,33 @@ void UIDocument::addParameterText(const std::string &paramName, const std::strin
 
 int UIDocument::nextLinkId() const { return lastLinkId == INT_MAX ? 0 : lastLinkId + 1; }
 
-bool UIDocument::hasSubnetCycle(const UINetwork *user, const std::string &type) const {
+bool UIDocument::hasSubnetCycle() const {
+   std::unordered_map<const UINetwork *, std::size_t> position;
+   for (std::size_t i = 0; i < networks.size(); ++i) position.emplace(networks[i], i);
    std::vector<std::vector<std::size_t>> uses(networks.size());
-   auto indexOf = [&](const std::string &networkName) {
-      for (std::size_t i = 0; i < networks.size(); ++i)
-         if (networks[i]->name == networkName) return i;
-      return networks.size();
-   };
-   for (std::size_t i = 0; i < networks.size(); ++i) {
+   for (std::size_t i = 0; i < networks.size(); ++i)
       for (const UINode *node : networks[i]->nodes)
-         if (std::size_t used = indexOf(node->type); used < networks.size()) uses[i].push_back(used);
-      if (networks[i] == user)
-         if (std::size_t used = indexOf(type); used < networks.size()) uses[i].push_back(used);
-   }
+         if (const UINetwork *used = getNetworkNamed(node->type)) uses[i].push_back(position.at(used));
    std::vector<std::size_t> order;
    return !dependencyOrder(uses, order);
 }
 
+bool UIDocument::reaches(const UINetwork *from, const UINetwork *target) const {
+   std::vector<const UINetwork *> pending{from};
+   std::unordered_set<const UINetwork *> seen{from};
+   while (!pending.empty()) {
+      const UINetwork *net = pending.back();
+      pending.pop_back();
+      if (net == target) return true;
+      for (const UINode *node : net->nodes)
+         if (const UINetwork *used = getNetworkNamed(node->type); used && seen.insert(used).second)
+            pending.push_back(used);
+   }
+   return false;
+}
+
 void UIDocument::propagateInterface(UINetwork *changed) {
+   if (reading) return;
    pendingInterfaces.push_back(changed);
    if (propagating) return;
    propagating = true;

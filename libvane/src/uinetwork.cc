@@ -21,6 +21,7 @@ UINetwork::~UINetwork() {
       terminal->terminal = nullptr;
       delete terminal;
    }
+   nodesByName.clear();
    for (UINode *node : std::exchange(nodes, {})) {
       notify([&](UINetworkObserverIF *o) { o->notifyNodeRemoved(this, node); });
       node->net = nullptr;
@@ -36,9 +37,8 @@ UINetwork::~UINetwork() {
 }
 
 UINode *UINetwork::getNodeNamed(const std::string &nodeName) const {
-   for (UINode *node : nodes)
-      if (node->name == nodeName) return node;
-   return nullptr;
+   const auto it = nodesByName.find(nodeName);
+   return it == nodesByName.end() ? nullptr : it->second;
 }
 
 void UINetwork::contentChanged() {
@@ -51,8 +51,10 @@ void UINetwork::rename(const std::string &newName) {
    if (doc && doc->getNetworkNamed(newName))
       throw new GeneralException("The document already has a network named '" + newName + "'", __FILE__, __LINE__);
    const std::string oldName = std::exchange(name, newName);
+   if (doc) doc->renamed(this, oldName);
    if (doc && doc->hasSubnetCycle()) {
       name = oldName;
+      doc->renamed(this, newName);
       throw new GeneralException("Network '" + oldName + "' cannot be named '" + newName +
                                      "': it would contain itself",
                                  __FILE__, __LINE__);
@@ -81,7 +83,8 @@ void UINetwork::checkNodeName(const std::string &nodeName) const {
 
 void UINetwork::checkNodeType(const std::string &nodeType) const {
    if (nodeType.empty()) throw new GeneralException("A node needs a type", __FILE__, __LINE__);
-   if (doc && doc->getNetworkNamed(nodeType) && doc->hasSubnetCycle(this, nodeType))
+   if (!doc || doc->reading) return;
+   if (const UINetwork *used = doc->getNetworkNamed(nodeType); used && doc->reaches(used, this))
       throw new GeneralException("Network '" + name + "' cannot hold a node of type '" + nodeType +
                                      "': it would contain itself",
                                  __FILE__, __LINE__);
@@ -92,6 +95,7 @@ UINode *UINetwork::makeNode(const std::string &nodeName, const std::string &node
    checkNodeType(nodeType);
    auto *node = new UINode(this, nodeName, nodeType, x, y);
    nodes.push_back(node);
+   nodesByName.emplace(nodeName, node);
    return node;
 }
 
@@ -108,6 +112,7 @@ void UINetwork::addNode(UINode *node) {
    checkNodeType(node->type);
    node->net = this;
    nodes.push_back(node);
+   nodesByName.emplace(node->name, node);
    notify([&](UINetworkObserverIF *o) { o->notifyNodeAdded(this, node); });
    contentChanged();
 }
@@ -125,6 +130,7 @@ bool UINetwork::drop(UINode *node) {
          delete terminal;
       }
    std::erase(nodes, node);
+   nodesByName.erase(node->name);
    notify([&](UINetworkObserverIF *o) { o->notifyNodeRemoved(this, node); });
    node->net = nullptr;
    return hadNetTerminals;

@@ -70,6 +70,10 @@ void UINode::rename(const std::string &newName) {
    if (newName == name) return;
    if (net) net->checkNodeName(newName);
    else if (newName.empty()) throw new GeneralException("A node needs a name", __FILE__, __LINE__);
+   if (net) {
+      net->nodesByName.erase(name);
+      net->nodesByName.emplace(newName, this);
+   }
    name = newName;
    notify([this](UINodeObserverIF *o) { o->notifyNameChanged(this, name); });
    if (net) net->contentChanged();

@@ -219,3 +219,68 @@ TEST(DocumentBuildTest, BuildErrorsNameWhatIsWrong) {
    EXPECT_EQ(thrownMessage([&] { doc->build("OTHER", ParameterSet()); }),
              "Document 'test.n' has no network named 'OTHER'");
 }
+
+namespace {
+
+// n nodes of the type in a row (named prefix0, prefix1, ...) in a network's
+// text, the first fed by output of node from, the links numbered on from
+// linkId; answers the last one's name.
+std::string appendChain(std::string &text, int &linkId, std::string from, std::string output, const std::string &type,
+                        const std::string &input, const std::string &typeOutput, int n, const std::string &prefix) {
+   for (int i = 0; i < n; i++) {
+      const std::string name = prefix + std::to_string(i);
+      text += "<Node name=\"" + name + "\" type=\"" + type + "\"/><Link id=\"" + std::to_string(linkId++) +
+              "\" from=\"" + from + "\" output=\"" + output + "\" to=\"" + name + "\" input=\"" + input + "\"/>";
+      from = name;
+      output = typeOutput;
+   }
+   return from;
+}
+
+}  // namespace
+
+// A frame pulled through a chain nests a call or two per node: a chain
+// longer than a run's stack holds is refused by name before anything is
+// made, counting the chains inside sub-networks; a loop of links counts once.
+TEST(DocumentBuildTest, RefusesChainsLongerThanARunCanPull) {
+   const int limit = static_cast<int>(maxChainLength);
+   struct Case {
+      int inner;  // TestPassOn nodes in the sub-network s
+      int uses;   // nodes of type s in a row after MAIN's TestCounter
+      int after;  // TestPassOn nodes after them
+   };
+   const Case cases[] = {{0, 0, limit - 1}, {0, 0, limit}, {40000, 2, 0}, {40000, 3, 0}, {2, 1, limit - 3}};
+   for (const Case &c : cases) {
+      std::string text;
+      int linkId = 1;
+      if (c.uses > 0) {
+         text += R"(<Network name="s" type="plain"><Node name="first" type="TestPassOn"/>)";
+         const std::string last = appendChain(text, linkId, "first", "OUTPUT", "TestPassOn", "INPUT", "OUTPUT", c.inner - 1, "p");
+         text += R"(<NetTerminal kind="input" node="first" terminal="INPUT" name="IN"/><NetTerminal kind="output" node=")" +
+                 last + R"(" terminal="OUTPUT" name="OUT"/></Network>)";
+      }
+      text += R"(<Network name="MAIN" type="plain"><Node name="count" type="TestCounter"/>)";
+      std::string last = appendChain(text, linkId, "count", "OUTPUT", "s", "IN", "OUT", c.uses, "s");
+      last = appendChain(text, linkId, last, c.uses > 0 ? "OUT" : "OUTPUT", "TestPassOn", "INPUT", "OUTPUT", c.after, "p");
+      const std::string lastOutput = c.after == 0 && c.uses > 0 ? "OUT" : "OUTPUT";
+      text += R"(<NetTerminal kind="output" node=")" + last + R"(" terminal=")" + lastOutput + R"(" name="OUT"/></Network>)";
+      const auto doc = loadedDocument(text);
+      const std::size_t length = 1 + static_cast<std::size_t>(c.uses) * (1 + c.inner) + c.after;
+      if (length <= maxChainLength) {
+         EXPECT_NO_THROW(built(*doc)) << length;
+      } else {
+         EXPECT_EQ(thrownMessage([&] { built(*doc); }),
+                   "Network 'MAIN' passes a frame through " + std::to_string(length) +
+                       " nodes in a row (sub-networks' nodes included); at most " + std::to_string(limit) +
+                       " can run");
+      }
+   }
+
+   auto looped = loadedDocument(R"(<Network name="MAIN" type="plain">
+       <Node name="c" type="TestCounter"/><Node name="sum" type="TestAdd"/><Node name="back" type="TestPassOn"/>
+       <Link id="1" from="c" output="OUTPUT" to="sum" input="A"/>
+       <Link id="2" from="sum" output="OUTPUT" to="back" input="INPUT"/>
+       <Link id="3" from="back" output="OUTPUT" to="sum" input="B"/>
+       <NetTerminal kind="output" node="back" terminal="OUTPUT" name="OUT"/></Network>)");
+   EXPECT_NO_THROW(built(*looped));
+}

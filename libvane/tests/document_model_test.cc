@@ -262,6 +262,8 @@ TEST(DocumentModelTest, RefusalsLeaveTheModelAlone) {
    EXPECT_EQ(thrownMessage([&] { main->rename("later"); }),
              "Network 'MAIN' cannot be named 'later': it would contain itself");
    EXPECT_EQ(main->getName(), "MAIN");
+   EXPECT_EQ(doc.getNetworkNamed("MAIN"), main);
+   EXPECT_EQ(doc.getNetworkNamed("later"), nullptr);
    EXPECT_EQ(thrownMessage([&] { a->addTerminal("OUTPUT", UINetTerminal::OUTPUT); }),
              "Node 'a' already has an output named 'OUTPUT'");
    EXPECT_EQ(thrownMessage([&] { new UINetTerminal(a->getOutputNamed("OUTPUT"), UINetTerminal::INPUT, "X"); }),
@@ -312,11 +314,21 @@ TEST(DocumentModelTest, DetachedItemsBelongToTheCaller) {
    main->removeNode(b, false);
    EXPECT_EQ(b->getNetwork(), nullptr);
    EXPECT_TRUE(main->getLinks().empty());
+   EXPECT_EQ(main->getNodeNamed("b"), nullptr);
+   b->rename("c");
    other->addNode(b);
    EXPECT_EQ(b->getNetwork(), other);
    EXPECT_EQ(other->getNodes(), std::vector<UINode *>{b});
+   EXPECT_EQ(other->getNodeNamed("c"), b);
+   a->rename("first");
+   EXPECT_EQ(main->getNodeNamed("first"), a);
+   EXPECT_EQ(main->getNodeNamed("a"), nullptr);
+   other->rename("renamed");
+   EXPECT_EQ(doc.getNetworkNamed("renamed"), other);
+   EXPECT_EQ(doc.getNetworkNamed("other"), nullptr);
 
    doc.removeNetwork(other, false);
+   EXPECT_EQ(doc.getNetworkNamed("renamed"), nullptr);
    EXPECT_EQ(doc.get_networks(), std::vector<UINetwork *>{main});
    EXPECT_EQ(other->getDocument(), nullptr);
    delete other;

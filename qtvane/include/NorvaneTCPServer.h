@@ -24,11 +24,14 @@ class ClientEvent : public QEvent {
 };
 
 // The probe server of one document: every IPv4 address, the document's port
-// or, when that is taken or 0, one the system chooses. One thread per client.
+// or, when that is taken or 0, one the system chooses. One thread per client,
+// for at most maxClients at once; a client over that is told so and closed.
 class NorvaneTCPServer : public QTcpServer {
    Q_OBJECT
 
  public:
+   static constexpr qsizetype maxClients = 64;
+
    NorvaneTCPServer(QtProbeManager *manager, unsigned int port);
    ~NorvaneTCPServer() override;
 
@@ -42,6 +45,8 @@ class NorvaneTCPServer : public QTcpServer {
    void incomingConnection(qintptr socketDescriptor) override;
 
  private:
+   void refuse(qintptr socketDescriptor);
+
    QtProbeManager *probeManager;
    std::atomic<bool> isRunning{true};
    QList<NorvaneTCPServerClient *> clients;

@@ -3,10 +3,10 @@
 
 #include <QThread>
 #include <atomic>
-#include <deque>
 #include <mutex>
 #include <string>
 
+#include "ProbeProtocol.h"
 #include "UIProbeLink.h"
 
 class QTcpSocket;
@@ -19,17 +19,19 @@ class UIDocument;
 
 // One probe client, served on a thread of its own. Values arrive on the
 // document's thread through notify(); they are queued and written in batches
-// by the client's thread, which alone touches the socket. The queue, which
-// holds replies too, is bounded: a client that does not read what it is sent
-// is disconnected, and the document never waits.
+// by the client's thread, which alone touches the socket and sleeps while
+// nothing is queued. The queue, which holds replies too, is bounded: a client
+// that does not read what it is sent is disconnected, and the document never
+// waits.
 class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    Q_OBJECT
 
  public:
    // Text waiting for the socket, and text handed to the socket but unsent.
-   static constexpr std::size_t maxQueuedBytes = 4u << 20;
-   static constexpr qint64 maxSocketBytes = 256 << 10;
-   // How often queued values are handed to the socket.
+   static constexpr std::size_t maxQueuedBytes = 1u << 20;
+   static constexpr qint64 maxSocketBytes = 64 << 10;
+   // How long queued values wait, at most, to be handed to the socket
+   // together.
    static constexpr int drainIntervalMs = 5;
    // How long a client that reads may take to receive what was queued when
    // the document ends.
@@ -50,19 +52,21 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    ProbeDictionary &dictionary();
    void readLines();
    void handleLine(const std::string &line);
-   bool enqueue(std::string text);
-   void reply(std::string text);
+   bool enqueue(const std::string &text);
+   void reply(const std::string &text);
    void writePending();
    void finalFlush(QTcpSocket &connection);
 
    qintptr socketDescriptor;
    NorvaneTCPServer *server;
    QTcpSocket *socket = nullptr;  // set and cleared under queueMutex
-   std::string input;
+   ProbeLines input;
 
    std::mutex queueMutex;
-   std::deque<std::string> queue;
-   std::size_t queuedBytes = 0;
+   std::string queue;
+   int wakeFd = -1;  // the client thread's event counter
+   // A drain is on its way: later values join it without waking the thread.
+   bool drainScheduled = false;
    std::atomic<bool> overflowed{false};
 };
 

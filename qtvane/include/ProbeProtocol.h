@@ -1,6 +1,8 @@
 #ifndef NV_PROBE_PROTOCOL_H
 #define NV_PROBE_PROTOCOL_H
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace NV {
@@ -20,6 +22,20 @@ struct ProbeCommand {
 };
 
 ProbeCommand parseProbeCommand(const std::string &line);
+
+// Cuts the bytes a client sends into request lines.
+class ProbeLines {
+ public:
+   void append(const char *bytes, std::size_t n);
+   // The next complete line, with its '\n'; none until one has arrived.
+   std::optional<std::string> next();
+   // The bytes of the line not yet complete, once next() has found no more.
+   std::size_t unfinished() const { return input.size() - start; }
+
+ private:
+   std::string input;
+   std::size_t start = 0;  // where the lines not yet taken begin
+};
 
 }  // namespace NV
 

@@ -1,5 +1,8 @@
 #include "NorvaneTCPServer.h"
 
+#include <unistd.h>
+
+#include <QTcpSocket>
 #include <iostream>
 
 #include "NorvaneTCPServerClient.h"
@@ -32,9 +35,28 @@ NorvaneTCPServer::~NorvaneTCPServer() {
 }
 
 void NorvaneTCPServer::incomingConnection(qintptr socketDescriptor) {
+   if (clients.size() >= maxClients) {
+      refuse(socketDescriptor);
+      return;
+   }
    NorvaneTCPServerClient *client = new NorvaneTCPServerClient(socketDescriptor, this);
    clients.append(client);
    client->start(QThread::InheritPriority);
+}
+
+// Tells the client why in one line, which the socket sends on its own before
+// it closes.
+void NorvaneTCPServer::refuse(qintptr socketDescriptor) {
+   auto *socket = new QTcpSocket(this);
+   if (!socket->setSocketDescriptor(socketDescriptor)) {
+      delete socket;
+      ::close(static_cast<int>(socketDescriptor));
+      return;
+   }
+   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+   socket->write(QByteArray("busy: this document serves at most ") + QByteArray::number(maxClients) +
+                 " probe clients at once\n");
+   socket->disconnectFromHost();
 }
 
 bool NorvaneTCPServer::event(QEvent *e) {

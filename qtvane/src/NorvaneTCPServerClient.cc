@@ -1,13 +1,19 @@
 #include "NorvaneTCPServerClient.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "NorvaneTCPServer.h"
 #include "ProbeProtocol.h"
@@ -27,18 +33,25 @@ ProbeDictionary &NorvaneTCPServerClient::dictionary() { return document()->getPr
 
 void NorvaneTCPServerClient::run() {
    QTcpSocket connection;
-   if (connection.setSocketDescriptor(socketDescriptor)) {
-      {
-         std::lock_guard lock(queueMutex);
-         socket = &connection;
-      }
-      connect(&connection, &QTcpSocket::readyRead, &connection, [this] { readLines(); });
-      connect(&connection, &QTcpSocket::bytesWritten, &connection, [this] { writePending(); });
-      connect(&connection, &QTcpSocket::disconnected, &connection, [this] { quit(); });
+   const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+   if (wake >= 0 && connection.setSocketDescriptor(socketDescriptor)) {
       // Values are drained in batches: waking this thread for every value
-      // would cost the document more than producing it.
-      QTimer drain;
-      connect(&drain, &QTimer::timeout, &connection, [this, &connection] {
+      // would cost the document more than producing it. The first value
+      // queued wakes it, through the event counter, to schedule the batch;
+      // an idle client is never woken.
+      QTimer timer;
+      timer.setSingleShot(true);
+      timer.setInterval(drainIntervalMs);
+      QSocketNotifier woken(wake, QSocketNotifier::Read);
+      connect(&woken, &QSocketNotifier::activated, &connection, [wake, &timer] {
+         std::uint64_t count;
+         if (::read(wake, &count, sizeof count) == sizeof count) timer.start();
+      });
+      connect(&timer, &QTimer::timeout, &connection, [this, &connection] {
+         {
+            std::lock_guard lock(queueMutex);
+            drainScheduled = false;
+         }
          if (overflowed.load(std::memory_order_relaxed)) {
             connection.abort();
             quit();
@@ -46,21 +59,30 @@ void NorvaneTCPServerClient::run() {
             writePending();
          }
       });
-      drain.start(drainIntervalMs);
+      {
+         std::lock_guard lock(queueMutex);
+         socket = &connection;
+         wakeFd = wake;
+      }
+      connect(&connection, &QTcpSocket::readyRead, &connection, [this] { readLines(); });
+      connect(&connection, &QTcpSocket::bytesWritten, &connection, [this] { writePending(); });
+      connect(&connection, &QTcpSocket::disconnected, &connection, [this] { quit(); });
       if (server->running()) exec();
-      drain.stop();
+      timer.stop();
       finalFlush(connection);
    } else {
-      std::cerr << connection.error() << std::endl;
+      std::cerr << (wake < 0 ? QAbstractSocket::SocketResourceError : connection.error()) << std::endl;
+      if (wake < 0) ::close(static_cast<int>(socketDescriptor));
    }
    // Once detached, the document no longer calls notify.
    if (document()) dictionary().disconnectAll(this);
    {
       std::lock_guard lock(queueMutex);
       socket = nullptr;
-      queue.clear();
-      queuedBytes = 0;
+      wakeFd = -1;
+      std::string().swap(queue);
    }
+   if (wake >= 0) ::close(wake);
    QCoreApplication::postEvent(server, new ClientEvent(this));
 }
 
@@ -107,20 +129,23 @@ void NorvaneTCPServerClient::finalFlush(QTcpSocket &connection) {
 }
 
 // Client thread only: hands queued text to the socket while its own buffer
-// stays small; the rest goes out as the peer reads.
+// stays small; the rest goes out as the peer reads. Called from the socket's
+// bytesWritten, whose own writes here emit no further bytesWritten: so it
+// goes on for as long as the system takes the bytes at once.
 void NorvaneTCPServerClient::writePending() {
-   QByteArray chunk;
-   {
-      std::lock_guard lock(queueMutex);
-      if (!socket) return;
-      qint64 buffered = socket->bytesToWrite();
-      while (!queue.empty() && buffered + chunk.size() < maxSocketBytes) {
-         chunk.append(queue.front().data(), static_cast<qsizetype>(queue.front().size()));
-         queuedBytes -= queue.front().size();
-         queue.pop_front();
+   for (;;) {
+      QByteArray chunk;
+      {
+         std::lock_guard lock(queueMutex);
+         if (!socket) return;
+         const qint64 room = maxSocketBytes - socket->bytesToWrite();
+         if (room <= 0 || queue.empty()) return;
+         const std::size_t n = std::min(queue.size(), static_cast<std::size_t>(room));
+         chunk = QByteArray(queue.data(), static_cast<qsizetype>(n));
+         queue.erase(0, n);
+         // A large reply leaves no large buffer behind.
+         if (queue.empty() && queue.capacity() > maxQueuedBytes) std::string().swap(queue);
       }
-   }
-   if (!chunk.isEmpty()) {
       socket->write(chunk);
       socket->flush();
    }
@@ -129,37 +154,37 @@ void NorvaneTCPServerClient::writePending() {
 // Values and replies share one bound: whatever the peer leaves unread, the
 // runner keeps at most maxQueuedBytes for it, or one larger text (a big
 // document or value) when nothing else waits.
-bool NorvaneTCPServerClient::enqueue(std::string text) {
+bool NorvaneTCPServerClient::enqueue(const std::string &text) {
    std::lock_guard lock(queueMutex);
    if (!socket || overflowed.load(std::memory_order_relaxed)) return false;
-   if (queuedBytes > 0 && queuedBytes + text.size() > maxQueuedBytes) {
+   // The client's thread drains, or acts on the overflow, a moment later.
+   // One wake-up is pending at a time, so the counter never fills.
+   if (!std::exchange(drainScheduled, true)) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+   }
+   if (!queue.empty() && queue.size() + text.size() > maxQueuedBytes) {
       overflowed = true;
       std::cerr << "Probe client cannot keep up with what it is sent; disconnecting it" << std::endl;
       return false;
    }
-   queuedBytes += text.size();
-   queue.push_back(std::move(text));
+   queue += text;
    return true;
 }
 
-void NorvaneTCPServerClient::reply(std::string text) {
-   if (enqueue(std::move(text))) writePending();
+void NorvaneTCPServerClient::reply(const std::string &text) {
+   if (enqueue(text)) writePending();
 }
 
 void NorvaneTCPServerClient::readLines() {
-   QByteArray received = socket->readAll();
+   const QByteArray received = socket->readAll();
    input.append(received.constData(), static_cast<std::size_t>(received.size()));
-   std::size_t end;
-   std::size_t start = 0;
-   while (!overflowed.load(std::memory_order_relaxed) && (end = input.find('\n', start)) != std::string::npos) {
-      handleLine(input.substr(start, end + 1 - start));
-      start = end + 1;
-   }
-   input.erase(0, start);
+   for (std::optional<std::string> line; !overflowed.load(std::memory_order_relaxed) && (line = input.next());)
+      handleLine(*line);
    if (overflowed.load(std::memory_order_relaxed)) {
       socket->abort();
       quit();
-   } else if (input.size() > maxLineBytes) {
+   } else if (input.unfinished() > maxLineBytes) {
       std::cerr << "Probe client sent a request line longer than " << maxLineBytes
                 << " bytes; disconnecting it" << std::endl;
       socket->abort();
@@ -178,7 +203,7 @@ void NorvaneTCPServerClient::handleLine(const std::string &line) {
          std::string answer(reinterpret_cast<const char *>(&length), sizeof length);
          answer.append(text, static_cast<std::size_t>(size));
          std::free(text);
-         reply(std::move(answer));
+         reply(answer);
          return;
       }
       case ProbeCommand::Connect:

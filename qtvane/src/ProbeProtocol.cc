@@ -28,4 +28,18 @@ ProbeCommand parseProbeCommand(const std::string &line) {
    return command;
 }
 
+void ProbeLines::append(const char *bytes, std::size_t n) {
+   input.erase(0, start);
+   start = 0;
+   input.append(bytes, n);
+}
+
+std::optional<std::string> ProbeLines::next() {
+   const std::size_t end = input.find('\n', start);
+   if (end == std::string::npos) return std::nullopt;
+   std::string line = input.substr(start, end + 1 - start);
+   start = end + 1;
+   return line;
+}
+
 }  // namespace NV

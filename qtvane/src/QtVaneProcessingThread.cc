@@ -2,12 +2,16 @@
 
 #include <iostream>
 
+#include "Network.h"
 #include "QtRunContext.h"
 
 namespace NV {
 
 QtVaneProcessingThread::QtVaneProcessingThread(QtVaneApp *_app, UIDocument *document, ParameterSet &parameters)
-    : app(_app), context(document ? new QtRunContext(document, parameters) : nullptr) {}
+    : app(_app), context(document ? new QtRunContext(document, parameters) : nullptr) {
+   // Deep documents nest deeply on this thread, as they are built and run.
+   setStackSize(documentStackBytes);
+}
 
 QtVaneProcessingThread::~QtVaneProcessingThread() { delete context; }
 

@@ -59,6 +59,34 @@ inline std::string countingLoop(int limit, int micros, int port = 0, bool trace 
 )";
 }
 
+// MAIN is a TestCount followed by nodes - 1 TestPace nodes in a row, or (with
+// nested) by one node of network s1, which holds one of s2, and so on to
+// s<nodes - 1>, which holds a TestCount. Either prints <int 0 >.
+inline std::string deepDocument(int nodes, bool nested) {
+   std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1" connectionPort="0">
+)";
+   if (!nested) {
+      text += "<Network name=\"MAIN\" type=\"plain\"><Node name=\"n0\" type=\"TestCount\" />\n";
+      for (int i = 1; i < nodes; i++) text += "<Node name=\"n" + std::to_string(i) + "\" type=\"TestPace\" />\n";
+      for (int i = 1; i < nodes; i++)
+         text += "<Link id=\"" + std::to_string(i) + "\" from=\"n" + std::to_string(i - 1) + "\" output=\"OUTPUT\" to=\"n" +
+                 std::to_string(i) + "\" input=\"INPUT\" />\n";
+      text += "<NetTerminal kind=\"output\" node=\"n" + std::to_string(nodes - 1) +
+              "\" terminal=\"OUTPUT\" name=\"OUT\" /></Network>\n";
+      return text + "</Document>\n";
+   }
+   for (int i = 0; i < nodes; i++) {
+      const std::string name = i == 0 ? "MAIN" : "s" + std::to_string(i);
+      const bool last = i + 1 == nodes;
+      text += "<Network name=\"" + name + "\" type=\"plain\"><Node name=\"inner\" type=\"" +
+              (last ? std::string("TestCount") : "s" + std::to_string(i + 1)) +
+              "\" /><NetTerminal kind=\"output\" node=\"inner\" terminal=\"" + (last ? "OUTPUT" : "OUT") +
+              "\" name=\"OUT\" /></Network>\n";
+   }
+   return text + "</Document>\n";
+}
+
 }  // namespace NV::test
 
 #endif

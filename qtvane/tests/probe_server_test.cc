@@ -4,8 +4,10 @@
 #include <QTcpServer>
 #include <QThread>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
+#include "NorvaneTCPServer.h"
 #include "ObjectParser.h"
 #include "documents.h"
 #include "harness.h"
@@ -153,4 +155,33 @@ TEST(ProbeServerTest, AClientThatNeverReadsItsRepliesIsDisconnected) {
    EXPECT_NE(runner.err().find("cannot keep up"), std::string::npos);
    ASSERT_TRUE(runner.finish());
    EXPECT_EQ(runner.out(), "<int 2999 >\n");
+}
+
+// Clients over the limit are told so in one line and closed; a place that
+// frees up is taken by the next client.
+TEST(ProbeServerTest, ServesABoundedNumberOfClientsAtOnce) {
+   DocumentFile doc(countingLoop(100000, 2000));
+   Runner runner({doc.path()});
+   const int port = runner.serverPort();
+   std::vector<std::unique_ptr<ProbeClient>> served;
+   for (int i = 0; i < NorvaneTCPServer::maxClients; i++) {
+      served.push_back(std::make_unique<ProbeClient>(port));
+      ASSERT_EQ(served.back()->ask("list\n"), "size: 2") << i;
+   }
+   const QByteArray busy = "busy: this document serves at most " +
+                           QByteArray::number(NorvaneTCPServer::maxClients) + " probe clients at once";
+   ProbeClient over(port);
+   EXPECT_EQ(over.ask("list\n"), busy);
+   EXPECT_TRUE(over.socket.state() == QAbstractSocket::UnconnectedState || over.socket.waitForDisconnected(5000));
+   EXPECT_TRUE(over.received.isEmpty());
+
+   served.pop_back();
+   QByteArray answer;
+   QElapsedTimer clock;
+   clock.start();
+   while (answer != "size: 2" && clock.elapsed() < 10000) {
+      ProbeClient next(port);
+      answer = next.ask("list\n");
+   }
+   EXPECT_EQ(answer, "size: 2");
 }

@@ -4,6 +4,7 @@
 
 using NV::ProbeCommand;
 using NV::parseProbeCommand;
+using NV::ProbeLines;
 
 TEST(ProbeProtocolTest, CommandWordsAndIds) {
    struct Case {
@@ -42,4 +43,21 @@ TEST(ProbeProtocolTest, CommandWordsAndIds) {
          EXPECT_EQ(command.id, c.id) << c.line;
       }
    }
+}
+
+// Lines arrive in pieces of any size; each is handed over once whole, with
+// its line end.
+TEST(ProbeProtocolTest, LinesAcrossPieces) {
+   ProbeLines lines;
+   lines.append("lis", 3);
+   EXPECT_FALSE(lines.next());
+   EXPECT_EQ(lines.unfinished(), 3u);
+   lines.append("t\nconnect 1\r\nwh", 15);
+   EXPECT_EQ(lines.next(), "list\n");
+   EXPECT_EQ(lines.next(), "connect 1\r\n");
+   EXPECT_FALSE(lines.next());
+   EXPECT_EQ(lines.unfinished(), 2u);
+   lines.append("ich\n", 4);
+   EXPECT_EQ(lines.next(), "which\n");
+   EXPECT_EQ(lines.unfinished(), 0u);
 }

@@ -115,6 +115,7 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
        {"missing file", {"/nonexistent/doc.n"}, "", "doc.n"},
        {"empty standard input", {"/dev/stdin"}, "", ""},
        {"malformed", {"/dev/stdin"}, "<Document", ""},
+       {"chain too long", {"/dev/stdin"}, deepDocument(100001, false), "; at most 100000 can run"},
    };
    for (Case &c : cases) {
       Runner runner(c.arguments);
@@ -123,6 +124,24 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
       EXPECT_NE(runner.process.exitCode(), 0) << c.name;
       EXPECT_NE(runner.err().find(c.errText), std::string::npos) << c.name << ": " << runner.err();
       EXPECT_EQ(runner.out(), "") << c.name;
+   }
+}
+
+// Loading is linear in the document, and the document's thread has the stack
+// its deepest accepted chain needs.
+TEST(RunnerTest, RunsDeepDocuments) {
+#ifdef __SANITIZE_THREAD__
+   // ThreadSanitizer follows calls on a stack of its own, of 64 Ki frames.
+   const int chain = 20000;
+#else
+   const int chain = 80000;
+#endif
+   for (const bool nested : {false, true}) {
+      DocumentFile doc(deepDocument(nested ? 10000 : chain, nested));
+      Runner runner({doc.path()});
+      ASSERT_TRUE(runner.finish(120000)) << nested;
+      EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit) << nested;
+      EXPECT_EQ(runner.out(), "<int 0 >\n") << nested << runner.err();
    }
 }
 

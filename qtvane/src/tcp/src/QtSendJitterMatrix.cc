@@ -15,9 +15,6 @@ class QtSendJitterMatrix : public TcpSender<JitterMatrix> {
       if (jitter::writePacket(m, [this](const char *p, std::int64_t n) { return client.write(p, n, 30000); }))
          return true;
       std::cout << "WriteJitterMatrix -> ERROR" << std::endl;
-      // Part of a packet went out: only a new connection puts the peer back
-      // at the start of one.
-      client.drop();
       return false;
    }
 

@@ -34,9 +34,15 @@ bool TcpClient::connected() {
 }
 
 qint64 TcpClient::write(const char *bytes, qint64 n, int ms) {
-   const qint64 written = socket.write(bytes, n);
-   if (written < 0 || !socket.waitForBytesWritten(ms)) return -1;
-   return written;
+   if (socket.bytesToWrite() <= maxUnsentBytes) {
+      const qint64 written = socket.write(bytes, n);
+      if (written >= 0 && socket.waitForBytesWritten(ms)) return written;
+   }
+   // A peer that does not keep up would leave every later frame queued here.
+   // Part of a message may have gone out: only a new connection puts the
+   // peer back at the start of one.
+   drop();
+   return -1;
 }
 
 TcpListener::TcpListener(Node &node, const ParameterSet &params, std::string _who, int limit)

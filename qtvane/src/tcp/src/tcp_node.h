@@ -31,8 +31,14 @@ class TcpClient {
    TcpClient(Node &node, const ParameterSet &params, std::string who);
    // Connects unless connected, saying how it went on standard output.
    bool connected();
+   // What earlier writes may leave unsent before the peer counts as not
+   // keeping up.
+   static constexpr qint64 maxUnsentBytes = 1 << 20;
+
    // Writes n bytes and waits up to waitMs for them to leave; the bytes
-   // written, or -1.
+   // written, or -1 after dropping the connection, when the write fails or
+   // earlier ones left more than maxUnsentBytes unsent. The next write then
+   // connects again.
    qint64 write(const char *bytes, qint64 n, int waitMs);
    // Drops the connection, so that the next frame starts a fresh stream.
    void drop() { socket.abort(); }

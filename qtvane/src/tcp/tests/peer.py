@@ -12,6 +12,9 @@ with struct, independently of the toolbox's own code. Only 127.0.0.1 is used.
   send PORT FILE STEP GAP STALL
       connects, sends FILE in pieces of STEP bytes GAP seconds apart, waits
       STALL seconds and closes.
+  hold SECONDS
+      listens on a free port, prints it, and for SECONDS takes every
+      connection and never reads from any.
   flood PORT N
       opens N connections at once, writes junk on each, holds them for a
       second, prints how many the other side has closed by then, and closes
@@ -75,6 +78,23 @@ def send(port, path, step, gap, stall):
     conn.close()
 
 
+def hold(seconds):
+    server = socket.socket()
+    server.bind((HOST, 0))
+    server.listen(8)
+    print(server.getsockname()[1], flush=True)
+    held = []
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        server.settimeout(max(deadline - time.monotonic(), 0.01))
+        try:
+            conn, _ = server.accept()
+        except socket.timeout:
+            break
+        conn.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        held.append(conn)
+
+
 def flood(port, n):
     conns = []
     for _ in range(n):
@@ -107,6 +127,8 @@ def main():
         serve(args[0], float(args[1]))
     elif command == "send":
         send(int(args[0]), args[1], int(args[2]), float(args[3]), float(args[4]))
+    elif command == "hold":
+        hold(float(args[0]))
     elif command == "flood":
         flood(int(args[0]), int(args[1]))
     else:

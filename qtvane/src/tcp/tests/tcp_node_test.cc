@@ -250,3 +250,20 @@ TEST(TcpStringSender, WritesTheBytesOfEveryString) {
    EXPECT_NE(testing::internal::GetCapturedStdout().find("QtSendString -> Error of connection : "),
              std::string::npos);
 }
+
+// A peer that takes connections and never reads: each one is dropped once it
+// stops keeping up, so what is left unsent stays bounded instead of growing
+// by every frame's string (here 64 MiB in all).
+TEST(TcpStringSender, DropsAPeerThatNeverReads) {
+   Peer holder({"hold", "60"});
+   const int port = holder.port();
+   const std::string chunk(64 << 10, 'x');
+   testing::internal::CaptureStdout();
+   ToolboxRig rig("QtSendString", senderParams(port), {{"STRING", {textObject(chunk)}}});
+   const long before = residentKiB();
+   int refused = 0;
+   for (int c = 0; c < 1024; ++c) refused += !flag(rig.out(c));
+   EXPECT_LT(residentKiB() - before, 24 << 10) << "KiB";
+   EXPECT_GT(refused, 0);
+   EXPECT_NE(testing::internal::GetCapturedStdout().find("QtSendString -> Error to write bytes"), std::string::npos);
+}
