@@ -255,29 +255,29 @@ TEST(RunnerTest, AStoppedSeparationWritesItsRecordings) {
    QFile bundled(EXAMPLES_DIR "/separate.n");
    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
    QByteArray text = bundled.readAll();
-   // Paced at 50 ms a frame, so that the stop comes well before the end.
+   // Paced at 100 ms a frame, so that the stop comes well before the end.
    const QByteArray direct = R"(<Link id="3" from="audio" output="AUDIO" to="gains" input="INPUT" />)";
    ASSERT_TRUE(text.contains(direct));
-   text.replace(direct, R"(<Node name="pace" type="TestPace"><Parameter name="MICROS" type="int" value="50000" /></Node>
+   text.replace(direct, R"(<Node name="pace" type="TestPace"><Parameter name="MICROS" type="int" value="100000" /></Node>
     <Link id="3" from="audio" output="AUDIO" to="pace" input="INPUT" />
     <Link id="90" from="pace" output="OUTPUT" to="gains" input="INPUT" />)");
    DocumentFile doc(text.toStdString(), "separate.n");
    ASSERT_TRUE(QFile::link(EXAMPLES_DIR "/talkers8.raw", doc.folder() + "/talkers8.raw"));
 
    Runner runner({"separate.n"}, {}, doc.folder());
-   // Frame 127 of talker 1, followed since frame 91: both talkers have been
+   // Frame 77 of talker 1, followed since frame 41: both talkers have been
    // followed for more than the 30 frames a recording needs, and both still are.
    QElapsedTimer clock;
    clock.start();
-   while (runner.out().find("\n127 1 ") == std::string::npos && clock.elapsed() < 60000)
+   while (runner.out().find("\n77 1 ") == std::string::npos && clock.elapsed() < 60000)
       runner.process.waitForReadyRead(100);
-   ASSERT_NE(runner.out().find("\n127 1 "), std::string::npos) << runner.err();
+   ASSERT_NE(runner.out().find("\n77 1 "), std::string::npos) << runner.err();
    EXPECT_TRUE(QDir(doc.folder()).entryList({"separated_*.wav"}).isEmpty());
    runner.process.terminate();
    ASSERT_TRUE(runner.finish());
    EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit);
    EXPECT_EQ(runner.process.exitCode(), 0) << runner.err();
-   EXPECT_EQ(runner.out().find("\n147 "), std::string::npos) << "the run was not stopped";
+   EXPECT_EQ(runner.out().find("\n97 "), std::string::npos) << "the run was not stopped";
    const QFileInfoList written = QDir(doc.folder()).entryInfoList({"separated_*.wav"});
    EXPECT_EQ(written.size(), 2) << runner.err();
    for (const QFileInfo &wav : written) EXPECT_GT(wav.size(), 44) << wav.fileName().toStdString();
