@@ -70,14 +70,20 @@ bench-compile: build
 	$(CONFIGURE) -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DNORVANE_BENCH=ON
 	cmake --build build -j $(JOBS) --target benchmarks
 
-# Benchmarks, in an optimised build of their own.
+# Benchmarks, in an optimised build of their own; each is repeated
+# BENCH_RUNS times and summed up by its best and median.
+BENCH_RUNS ?= 5
 bench:
 	@bash scripts/deps.sh build bench
 	$(CONFIGURE) -B build-bench -DCMAKE_BUILD_TYPE=Release -DNORVANE_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bin/bench_*; do echo "== $$b"; $$b; done
+	@mkdir -p build-bench/results; set -e; for b in build-bench/bin/bench_*; do echo "== $$b"; \
+	  $$b --benchmark_repetitions=$(BENCH_RUNS) --benchmark_display_aggregates_only=true \
+	    --benchmark_out=build-bench/results/$${b##*/}.json --benchmark_out_format=json; \
+	  /usr/bin/python3 bench/summary.py build-bench/results/$${b##*/}.json; done
 	@echo "== probe server load"; /usr/bin/python3 bench/probe_load.py build-bench
 	@echo "== MFCC document"; env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 bench/mfcc_document.py build-bench
+	@echo "== localisation documents"; /usr/bin/python3 bench/localization_documents.py build-bench
 
 # Renders the README's pictures with Xvfb; no test needs a display.
 screenshots: build

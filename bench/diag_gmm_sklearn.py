@@ -28,7 +28,7 @@ def em_iteration(gm):
 warnings.simplefilter("ignore")
 fitted = model().fit(frames)
 gm = model().fit(frames)
-report("scikit-learn %s, %d frames of %d, %d diagonal components, best of 7:" % (
+report("scikit-learn %s, %d frames of %d, %d diagonal components, best and median of 7:" % (
     __import__("sklearn").__version__, len(frames), dim, k), [
     ("score_samples", both(lambda threads: fitted.score_samples(frames)), ""),
     ("EM iteration", both(lambda threads: em_iteration(gm)), "_e_step + _m_step"),

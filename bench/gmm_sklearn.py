@@ -4,7 +4,8 @@ from the same start (Gaussian k estimated on every K-th frame from frame k),
 in double precision as our sums: the best weighted component of every frame
 (its weighted log-densities, then their maximum), and one k-means Lloyd
 step (one assignment and one mean update, scikit-learn's own iteration)
-for kmeans2. Usage: gmm_sklearn.py FRAMES DIM K"""
+for kmeans2, also in single precision, which scikit-learn keeps for float
+input. Usage: gmm_sklearn.py FRAMES DIM K"""
 import sys
 import warnings
 
@@ -21,7 +22,6 @@ groups = [x[i::k] for i in range(k)]
 means = np.array([g.mean(axis=0) for g in groups])
 variances = np.array([g.var(axis=0) + 0.001 for g in groups])
 weights = np.array([len(g) for g in groups], dtype=np.float64) / len(x)
-ones = np.ones(len(x))
 
 
 def fitted():
@@ -33,17 +33,24 @@ def fitted():
     return gm
 
 
-def lloyd_step(threads):
-    centres = np.empty_like(means)
-    lloyd_iter_chunked_dense(x, ones, means, centres, np.zeros(k), np.empty(len(x), dtype=np.int32),
-                             np.zeros(k), threads)
+def lloyd_step(data, start, threads):
+    """One Lloyd iteration in the precision of data."""
+    centres = np.empty_like(start)
+    lloyd_iter_chunked_dense(data, np.ones(len(data), dtype=data.dtype), start, centres,
+                             np.zeros(k, dtype=data.dtype), np.empty(len(data), dtype=np.int32),
+                             np.zeros(k, dtype=data.dtype), threads)
+
+
+means32 = means.astype(np.float32)
 
 
 warnings.simplefilter("ignore")
 gm = fitted()
-report("scikit-learn %s, %d frames of %d against %d diagonal Gaussians, best of 7:" % (
+report("scikit-learn %s, %d frames of %d against %d diagonal Gaussians, best and median of 7:" % (
     __import__("sklearn").__version__, len(x), x.shape[1], k), [
     ("best component", both(lambda threads: gm._estimate_weighted_log_prob(x).max(axis=1)),
      "weighted log-densities and their maximum"),
-    ("k-means step", both(lloyd_step), "one assignment and mean update"),
+    ("k-means step", both(lambda threads: lloyd_step(x, means, threads)), "one assignment and mean update"),
+    ("k-means, float", both(lambda threads: lloyd_step(frames, means32, threads)),
+     "the same in single precision"),
 ])

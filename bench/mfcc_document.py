@@ -4,17 +4,16 @@ the runner's start to its exit, pinned to one core: the whole document path,
 start-up, loading, the analysis and the printing of every frame through
 Save to a file. The same document over one frame gives the start-up and
 loading cost. Beside it, a vectorised numpy MFCC of the same frames on one
-thread. Best of several runs each. Usage: mfcc_document.py BUILD_DIR"""
+thread. Best and median of several runs each. Usage: mfcc_document.py BUILD_DIR"""
 import os
-import resource
+import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
-from timing import best, blas, threadpool_limits
+from timing import blas, process_runs, runs_of, threadpool_limits
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -43,17 +42,11 @@ with tempfile.TemporaryDirectory() as work:
             'value="/dev/stdout"', 'value="%s.out"' % name)
         with open(os.path.join(work, name + ".n"), "w") as f:
             f.write(document)
-        wall, cpu = [], []
-        for _ in range(runs):
-            start, used = time.perf_counter(), resource.getrusage(resource.RUSAGE_CHILDREN)
-            subprocess.run(["taskset", "-c", "0", os.path.join(build, "bin/qtvane"), name + ".n"], cwd=work,
-                           env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wall.append(time.perf_counter() - start)
-            after = resource.getrusage(resource.RUSAGE_CHILDREN)
-            cpu.append(after.ru_utime + after.ru_stime - used.ru_utime - used.ru_stime)
+        wall, cpu = process_runs(["taskset", "-c", "0", os.path.join(build, "bin/qtvane"), name + ".n"], work, env,
+                                 runs)
         with open(os.path.join(work, name + ".out")) as f:
             lines = sum(1 for _ in f)
-        return min(wall), min(cpu), lines
+        return wall, cpu, lines
 
     startup, startup_cpu, _ = runner(1)
     whole, whole_cpu, lines = runner(frames)
@@ -79,17 +72,25 @@ def numpy_mfcc():
 
 
 with threadpool_limits(limits=1):
-    numpy_wall, numpy_cpu = (t / 1000 for t in best(numpy_mfcc, runs))
+    numpy_wall, numpy_cpu = ([t / 1000 for t in times] for times in runs_of(numpy_mfcc, runs))
 
 
 def line(what, wall, cpu):
-    print(f"{what}: {wall:.3f} s ({seconds / wall:.0f} times faster than real time); "
-          f"processor time {cpu:.3f} s ({seconds / cpu:.0f} times)")
+    """Best and median of the runs."""
+    best, median = min(cpu), statistics.median(cpu)
+    print(f"{what}: processor time best {best:.3f} s, median {median:.3f} s ({seconds / best:.0f} and "
+          f"{seconds / median:.0f} times faster than real time); wall best {min(wall):.3f} s, "
+          f"median {statistics.median(wall):.3f} s")
 
 
-print(f"{frames} frames of {length} samples ({seconds} s at {rate} Hz, hop {advance}), best of {runs} runs")
+print(f"{frames} frames of {length} samples ({seconds} s at {rate} Hz, hop {advance}), {runs} runs")
 line("runner, one core, start to exit, printing every frame to a file", whole, whole_cpu)
 line("  start-up and loading (the same document over one frame)", startup, startup_cpu)
-line("  the frames alone (the difference)", whole - startup, whole_cpu - startup_cpu)
-print(f"  per frame: {(whole_cpu - startup_cpu) / frames * 1e6:.1f} us of processor time")
+# Runs of the two documents are not paired: the frames' share is told by
+# the difference of the bests and of the medians.
+frames_wall = [min(whole) - min(startup), statistics.median(whole) - statistics.median(startup)]
+frames_cpu = [min(whole_cpu) - min(startup_cpu), statistics.median(whole_cpu) - statistics.median(startup_cpu)]
+line("  the frames alone (the difference of bests, of medians)", frames_wall, frames_cpu)
+print(f"  per frame: {frames_cpu[0] / frames * 1e6:.1f} us of processor time (bests), "
+      f"{frames_cpu[1] / frames * 1e6:.1f} us (medians)")
 line(f"numpy, vectorised, one thread ({blas()})", numpy_wall, numpy_cpu)

@@ -4,6 +4,7 @@
 // second; every fourth frame of the localisers also runs their search.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "array_frames.h"
 #include "loc_beam.h"
+#include "loc_fft.h"
 #include "loc_grid3d.h"
 #include "pf_sphere.h"
 #include "sep_gss.h"
@@ -35,8 +37,9 @@ void reportRealTime(benchmark::State &state) {
 
 const float kDelayFactor = static_cast<float>(kRate / (343.0 * 100.0));
 
-void BM_LocalizeBeam48k(benchmark::State &state) {
-   NV::BeamAnalysis analysis(kLength, kDelayFactor, NV::ReverbModel::of(0.2f, 0.4f));
+// plan: FFTW's planning flags; the nodes estimate.
+void BM_LocalizeBeam48k(benchmark::State &state, unsigned plan) {
+   NV::BeamAnalysis analysis(kLength, kDelayFactor, NV::ReverbModel::of(0.2f, 0.4f), plan);
    analysis.setArray(NV::test::cubeArray());
    const std::vector<std::vector<float>> input = frames(64);
    int count = 0;
@@ -47,7 +50,25 @@ void BM_LocalizeBeam48k(benchmark::State &state) {
    }
    reportRealTime(state);
 }
-BENCHMARK(BM_LocalizeBeam48k);
+BENCHMARK_CAPTURE(BM_LocalizeBeam48k, estimated, FFTW_ESTIMATE);
+BENCHMARK_CAPTURE(BM_LocalizeBeam48k, measured, FFTW_MEASURE);
+BENCHMARK_CAPTURE(BM_LocalizeBeam48k, patient, FFTW_PATIENT);
+
+// One forward and one inverse transform of a frame's length, for each way
+// of planning them.
+void BM_Transform1024(benchmark::State &state, unsigned plan) {
+   NV::RealTransform fft(kLength, plan);
+   const std::vector<float> x = frames(1)[0];
+   for (auto _ : state) {
+      std::copy_n(x.begin(), kLength, fft.timeSide().begin());
+      fft.forward();
+      fft.inverse();
+      benchmark::DoNotOptimize(fft.timeSide().data());
+   }
+}
+BENCHMARK_CAPTURE(BM_Transform1024, estimated, FFTW_ESTIMATE);
+BENCHMARK_CAPTURE(BM_Transform1024, measured, FFTW_MEASURE);
+BENCHMARK_CAPTURE(BM_Transform1024, patient, FFTW_PATIENT);
 
 // The search of one analysis frame alone: four sources over 2562
 // directions, on correlations of a clear source.

@@ -5,6 +5,9 @@ The anchors run on Debian's OpenBLAS: the environment may pin its kernel
 scripts without those variables, and blas() says which library and kernel
 threadpoolctl sees."""
 import os
+import resource
+import statistics
+import subprocess
 import time
 
 from threadpoolctl import threadpool_info, threadpool_limits
@@ -12,15 +15,29 @@ from threadpoolctl import threadpool_info, threadpool_limits
 CORES = os.cpu_count()
 
 
-def best(f, runs=7):
-    """Best wall and processor times of runs calls of f, in ms."""
+def runs_of(f, runs=7):
+    """Wall and processor times of runs calls of f, in ms."""
     wall, cpu = [], []
     for _ in range(runs):
         t, c = time.perf_counter(), time.process_time()
         f()
-        wall.append(time.perf_counter() - t)
-        cpu.append(time.process_time() - c)
-    return min(wall) * 1000, min(cpu) * 1000
+        wall.append((time.perf_counter() - t) * 1000)
+        cpu.append((time.process_time() - c) * 1000)
+    return wall, cpu
+
+
+def process_runs(command, cwd, env, runs):
+    """Wall and processor times (s) of runs of command, a program started
+    with its output dropped; processor time is the child's, as rusage
+    counts it."""
+    wall, cpu = [], []
+    for _ in range(runs):
+        start, used = time.perf_counter(), resource.getrusage(resource.RUSAGE_CHILDREN)
+        subprocess.run(command, cwd=cwd, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wall.append(time.perf_counter() - start)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu.append(after.ru_utime + after.ru_stime - used.ru_utime - used.ru_stime)
+    return wall, cpu
 
 
 def blas():
@@ -30,20 +47,21 @@ def blas():
 
 
 def both(f):
-    """f timed on one thread (wall and processor time), then on every core
-    (wall time), in ms. On a loaded machine the one-thread processor time is
-    the figure to hold against the benchmarks' CPU column."""
+    """f on one thread: best and median of its processor times, best wall
+    time; then on every core, best wall time; in ms. On a loaded machine the
+    one-thread processor times are the figures to hold against the
+    benchmarks' CPU column."""
     with threadpool_limits(limits=1):
-        one = best(lambda: f(1))
+        wall, cpu = runs_of(lambda: f(1))
     with threadpool_limits(limits=CORES):
-        every = best(lambda: f(CORES))
-    return one + every[:1]
+        every, _ = runs_of(lambda: f(CORES))
+    return min(cpu), statistics.median(cpu), min(wall), min(every)
 
 
 def report(title, rows):
     """Prints one line per (name, both(...), note)."""
     print(title)
     print("  BLAS: " + blas())
-    for name, (wall, cpu, every), note in rows:
-        print("  %-15s one thread %8.1f ms (CPU %8.1f ms); %d cores %8.1f ms%s" % (
-            name, wall, cpu, CORES, every, "  [" + note + "]" if note else ""))
+    for name, (cpu, median, wall, every), note in rows:
+        print("  %-15s one thread: CPU best %8.1f ms, median %8.1f ms (wall best %8.1f ms); %d cores %8.1f ms%s" % (
+            name, cpu, median, wall, CORES, every, "  [" + note + "]" if note else ""))

@@ -28,7 +28,7 @@ def lloyd_step(threads):
 warnings.simplefilter("ignore")
 model = KMeans(n_clusters=k, init=start, n_init=1, max_iter=1, algorithm="lloyd").fit(frames)
 model.cluster_centers_ = start
-report("scikit-learn %s, %d frames of %d against %d codewords, best of 7:" % (
+report("scikit-learn %s, %d frames of %d against %d codewords, best and median of 7:" % (
     __import__("sklearn").__version__, len(frames), frames.shape[1], k), [
     ("classify", both(lambda threads: model.predict(frames)), "predict"),
     ("Lloyd step", both(lloyd_step), "one assignment and mean update"),

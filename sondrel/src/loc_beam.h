@@ -32,7 +32,7 @@ class BeamAnalysis {
  public:
    // Frames of length samples per channel; delayFactor turns centimetres
    // into samples. fftFlags: FFTW's planning flags.
-   BeamAnalysis(int length, float delayFactor, ReverbModel reverb, unsigned fftFlags = FFTW_PATIENT);
+   BeamAnalysis(int length, float delayFactor, ReverbModel reverb, unsigned fftFlags = FFTW_ESTIMATE);
 
    // Fixes the array (positions in cm, relative to its centre). An array
    // whose microphones lie further apart than the lag maps reach is refused

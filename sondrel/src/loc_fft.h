@@ -21,9 +21,10 @@ class RealTransform {
    fftwf_plan inversePlan;
 
  public:
-   // flags: FFTW's planning flags; the nodes plan patiently, which is slow
-   // only for the first plan of a length in a process.
-   explicit RealTransform(int n, unsigned flags = FFTW_PATIENT);
+   // flags: FFTW's planning flags. The nodes estimate: patient planning cost
+   // a document 0.7 s of processor time before its first frame, to save a
+   // few percent of transforms that are a small part of a frame's work.
+   explicit RealTransform(int n, unsigned flags = FFTW_ESTIMATE);
    ~RealTransform();
    RealTransform(const RealTransform &) = delete;
    RealTransform &operator=(const RealTransform &) = delete;

@@ -46,7 +46,7 @@ class GeometricSeparator {
 
    // Frames of length samples (minLength to maxLength); delayFactor turns
    // centimetres into samples. fftFlags: FFTW's planning flags.
-   GeometricSeparator(int length, float delayFactor, ReverbModel reverb, unsigned fftFlags = FFTW_PATIENT);
+   GeometricSeparator(int length, float delayFactor, ReverbModel reverb, unsigned fftFlags = FFTW_ESTIMATE);
 
    // The microphones, relative to their centre (cm).
    void setArray(const MicArray &centred) { mics = centred; }

@@ -1,7 +1,11 @@
 """Runs the example tracking document with the built runner on simulated
 recordings of the eight-microphone array, and checks SourceTrack's ids.
 
-Usage: track_check.py <qtvane> <toolbox folder> <examples folder> <scratch folder>
+Usage: track_check.py <qtvane> <toolbox folder> <examples folder> <scratch folder> [scenarios]
+
+scenarios: some of moving, two, silence and space, joined by commas; all of
+them when left out. Each call runs its scenarios in one runner process, so
+that calls for different scenarios can run side by side.
 
 Three recordings at 48 kHz, frames of 1024 samples per channel, speech over
 diffuse and sensor noise, run as documents of one runner process:
@@ -154,9 +158,12 @@ def placed():
 
 def main():
     qtvane, toolboxes, examples, scratch = sys.argv[1:5]
+    wanted = sys.argv[5].split(",") if len(sys.argv) > 5 else ["moving", "two", "silence", "space"]
     os.makedirs(scratch, exist_ok=True)
     track = os.path.join(examples, "track.n")
-    scenarios = [("moving talker", moving), ("two talkers", two), ("silence between talkers", silence)]
+    scenarios = [(name, make) for key, name, make in [("moving", "moving talker", moving), ("two", "two talkers", two),
+                                                      ("silence", "silence between talkers", silence)]
+                 if key in wanted]
     docs, outputs, checks, names = [], [], [], []
 
     def add(name, x, template, check, read, in_space=False):
@@ -170,9 +177,10 @@ def main():
     for name, make in scenarios:
         x, check = make()
         add(name, x, track, check, tracked)
-    x, check_candidates, check_tracks = placed()
-    add("talker in space, localised", x, os.path.join(examples, "localize.n"), check_candidates, candidates, True)
-    add("talker in space, tracked", x, track, check_tracks, tracked, True)
+    if "space" in wanted:
+        x, check_candidates, check_tracks = placed()
+        add("talker in space, localised", x, os.path.join(examples, "localize.n"), check_candidates, candidates, True)
+        add("talker in space, tracked", x, track, check_tracks, tracked, True)
     env = dict(os.environ, NORVANE_ANNOUNCE_ADDRESS="127.0.0.1", NORVANE_PATH=toolboxes)
     run = subprocess.run([qtvane] + docs, env=env, capture_output=True, text=True, timeout=600)
     if run.returncode != 0:

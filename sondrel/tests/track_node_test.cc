@@ -190,13 +190,28 @@ TEST(Localize3DNode, PlacesTwoSourcesEveryFourthFrameQuietly) {
 // The example tracking document under the built runner, on simulated
 // recordings: a moving talker, two talkers, silence between two talkers, and
 // a talker placed and tracked in space. track_check.py says what it checks.
-TEST(SourceTrackDocument, TalkersKeepTheirIds) {
+// Each scenario is a test of its own, so that they run side by side.
+struct TrackScenario {
+   const char *name;
+   int reportLines;
+};
+
+void PrintTo(const TrackScenario &scenario, std::ostream *out) { *out << scenario.name; }
+
+class SourceTrackDocument : public ::testing::TestWithParam<TrackScenario> {};
+
+TEST_P(SourceTrackDocument, TalkersKeepTheirIds) {
    const TempDir scratch;
-   const std::string report =
-       pythonOutput("track_check.py", QTVANE_PATH " " NORVANE_TOOLBOX_ROOT " " NORVANE_EXAMPLES_DIR " " + scratch / "runs");
+   const std::string report = pythonOutput("track_check.py", QTVANE_PATH " " NORVANE_TOOLBOX_ROOT " " NORVANE_EXAMPLES_DIR
+                                                             " " + scratch / "runs" + " " + GetParam().name);
    EXPECT_EQ(report.find("FAILED"), std::string::npos) << report;
-   EXPECT_EQ(occurrences(report, "\n"), 5) << report;
+   EXPECT_EQ(occurrences(report, "\n"), GetParam().reportLines) << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, SourceTrackDocument,
+                         ::testing::Values(TrackScenario{"moving", 1}, TrackScenario{"two", 1},
+                                           TrackScenario{"silence", 1}, TrackScenario{"space", 2}),
+                         [](const ::testing::TestParamInfo<TrackScenario> &info) { return info.param.name; });
 
 }  // namespace
 }  // namespace NV

@@ -29,7 +29,7 @@ GeneralException *netError(const std::string &message, int line) {
    return new GeneralException("FFNet : " + message, __FILE__, line);
 }
 
-ParsingException *parseError(const std::string &what) { return readError("FFNet", what); }
+ParsingException *netReadError(const std::string &what) { return readError("FFNet", what); }
 
 }  // namespace
 
@@ -226,13 +226,13 @@ void FFNet::readFrom(std::istream &in) {
    });
    // The layers are placed from the topology, so they must agree with it.
    std::string fault = topologyFault(topo);
-   if (!fault.empty()) throw parseError(fault);
+   if (!fault.empty()) throw netReadError(fault);
    if (layers.size() + 1 != topo.size())
-      throw parseError(std::to_string(layers.size()) + " layers for a topology of " +
-                       std::to_string(topo.size() - 1));
+      throw netReadError(std::to_string(layers.size()) + " layers for a topology of " +
+                         std::to_string(topo.size() - 1));
    for (std::size_t k = 0; k < layers.size(); k++)
       if (!layers[k].get() || layers[k]->getNbInputs() != topo[k] || layers[k]->getNbNeurons() != topo[k + 1])
-         throw parseError("layer " + std::to_string(k) + " does not match the topology");
+         throw netReadError("layer " + std::to_string(k) + " does not match the topology");
    setupLayersAfterRead();
 }
 
