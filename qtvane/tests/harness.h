@@ -68,10 +68,11 @@ class Runner {
       }
    }
 
-   // Waits for the end; false on time-out.
+   // Waits for the end; false on time-out. A runner that has already ended
+   // counts as finished (waitForFinished alone says false then).
    bool finish(int ms = 30000) {
       process.closeWriteChannel();
-      return process.waitForFinished(ms);
+      return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
    }
    std::string out() { return stdoutText += process.readAllStandardOutput().toStdString(); }
    std::string err() { return stderrText += process.readAllStandardError().toStdString(); }
