@@ -29,6 +29,7 @@
 
 #include "BaseException.h"
 #include "EditorMessages.h"
+#include "NorvaneWire.h"
 #include "QtNetwork.h"
 #include "QtNorvane.h"
 #include "QtProbe.h"
@@ -351,7 +352,7 @@ void QtProcessWindow::remoteConnected() {
    connect(remote, &QTcpSocket::disconnected, this, &QtProcessWindow::remoteDisconnected);
    connect(remote, &QTcpSocket::readyRead, this, &QtProcessWindow::remoteReadyRead);
    appendLine(tr("Connected on %1:%2.").arg(host).arg(port));
-   remote->write("which\n");
+   remote->write(wire::whichRequest);
    remoteTimer->start(remoteWaitMs);
 }
 
