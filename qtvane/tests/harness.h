@@ -71,7 +71,8 @@ class Runner {
    // Waits for the end; false on time-out.
    bool finish(int ms = 30000) {
       process.closeWriteChannel();
-      return process.waitForFinished(ms);
+      // waitForFinished answers false for a child that has already ended.
+      return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
    }
    std::string out() { return stdoutText += process.readAllStandardOutput().toStdString(); }
    std::string err() { return stderrText += process.readAllStandardError().toStdString(); }
