@@ -88,6 +88,8 @@ class UINetwork {
    // already linked, or the input already fed. Links are drawn straight, so
    // bend points are not kept.
    UILink *createLink(UITerminal *from, UITerminal *to, const char *points = nullptr, int count = 0);
+   // Why createLink would refuse the pair, empty when it would not.
+   std::string linkRefusal(const UITerminal *from, const UITerminal *to) const;
    void removeLink(UILink *link, bool deleteIt = true);
 
    UINote *createNote(const std::string &label, const std::string &text, double x, double y,
@@ -119,8 +121,6 @@ class UINetwork {
 
    std::vector<std::string> declaredParameters() const;
    UINode *makeNode(const std::string &nodeName, const std::string &nodeType, double x, double y);
-   // Why a link cannot be made, empty when it can.
-   std::string linkRefusal(const UITerminal *from, const UITerminal *to) const;
    UILink *makeLink(UITerminal *from, UITerminal *to, int id);
    // Take an item out of the lists and announce it, the caller deleting it;
    // each answers whether the network's interface changed. A node's links

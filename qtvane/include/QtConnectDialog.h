@@ -24,8 +24,6 @@ class QtConnectDialog : public QDialog {
    Q_OBJECT
 
  public:
-   static constexpr quint16 announcementPort = 51515;
-
    explicit QtConnectDialog(QWidget *parent);
 
    QString getHost() const { return host; }

@@ -83,6 +83,11 @@ class QtNetwork : public QGraphicsView, public UINetwork::UINetworkObserverIF {
 
  public slots:
    void linkProbed(int linkId, const QString &probeType);
+   // What a node item's double-click, "Edit properties" and "Edit icon"
+   // open: the node properties dialog, modally, and the icon editor of the
+   // node's type on top of the view, which tells the node what it saved.
+   void editNodeProperties(NV::QtNode *node);
+   void editNodeIcon(NV::QtNode *node);
    // Adds a node whose type is the network the action names, at pos.
    void menuTriggered(QAction *action, const QPointF &pos);
    // Asks a new name for the network (never for "MAIN").

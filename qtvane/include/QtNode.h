@@ -5,7 +5,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <map>
 
 #include "UIDocument.h"
@@ -24,16 +23,6 @@ class QtNode : public QObject, public QGraphicsRectItem, public UINode::UINodeOb
 
  public:
    enum { Type = QGraphicsItem::UserType + 1 };
-
-   // What the node's double-click, "Edit properties" and "Edit icon" open.
-   using Editor = std::function<void(QtNode *node)>;
-   // Runs modally; the network's interface is refreshed when it returns. An
-   // empty editor restores the node properties dialog.
-   static void setPropertiesEditor(Editor editor);
-   // Opens the icon editor of the node's type without waiting; the editor
-   // reports a saved icon through iconSaved. An empty editor restores the
-   // built-in one.
-   static void setIconEditor(Editor editor);
 
    QtNode(QtNetwork *view, UINode *node);
    ~QtNode() override;
@@ -67,6 +56,14 @@ class QtNode : public QObject, public QGraphicsRectItem, public UINode::UINodeOb
    // The SVG icon the node type shows, empty for the default square: the
    // repository's icon when its file exists, else the user's own icon.
    static QString iconPath(const std::string &type);
+
+ signals:
+   // Double-click and "Edit properties": the receiver edits the node
+   // modally; the network's interface is refreshed when it returns.
+   void propertiesRequested(NV::QtNode *node);
+   // "Edit icon": the receiver opens the icon editor of the node's type
+   // without waiting and reports a saved icon through iconSaved.
+   void iconEditRequested(NV::QtNode *node);
 
  public slots:
    // The icon editor saved an icon (empty: the drawing was empty).

@@ -6,20 +6,19 @@
 #include <QProcess>
 #include <QString>
 
-#include "ProcessTools.h"
 #include "UIDocument.h"
 
 class QCloseEvent;
 class QDockWidget;
 class QTabWidget;
-class QTcpSocket;
 class QTextEdit;
-class QTimer;
 
 namespace NV {
 
+class QtChildRunner;
 class QtNetwork;
 class QtNorvane;
+class QtRemoteAttach;
 
 // Shows a document while it runs: either in a child runner started here, or
 // attached to a runner elsewhere. Its networks are a read-only copy whose
@@ -37,21 +36,13 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
 
    QString getProcessHost() const { return host; }
    int getProcessPort() const { return port; }
-   void start(char *data, int length);
    QtNetwork *addNetwork(UINetwork *network);
 
-   QProcess *getProcess() const { return process; }
+   // The child runner's process; none when attached elsewhere.
+   QProcess *getProcess() const;
    QTextEdit *outputView() const { return output; }
    QTabWidget *networkTabs() const { return tabs; }
    UIDocument *getDocument() const { return document; }
-
-   // How long a child gets to end after the terminate request when its
-   // window goes, and how long remote attach waits at each step.
-   static void setTerminateWait(int ms);
-   static void setRemoteWait(int ms);
-   // The runner to start instead of the one found beside this program or
-   // on the PATH; empty: that one.
-   static void setRunnerProgram(const QString &program);
 
    // The output view keeps this many lines of the child's output, below one
    // line that counts those dropped before them.
@@ -66,13 +57,6 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
  private slots:
    void probesButtonClicked();
    void stopButtonClicked();
-   void error(QProcess::ProcessError error);
-   void finished(int exitCode, QProcess::ExitStatus exitStatus);
-   void readyReadStandardError();
-   void readyReadStandardOutput();
-   void started();
-   void stateChanged(QProcess::ProcessState newState);
-   void remoteDisconnected();
    void linkProbed(int linkId, const QString &probeType);
 
  private:
@@ -81,13 +65,13 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
    // A new paragraph; the oldest lines go beyond outputLineLimit.
    void appendLine(const QString &text);
    void setProcessTitle();
-   void remoteConnected();
-   void remoteReadyRead();
-   void remoteTimedOut();
-   void remoteLoad();
+   void loadRemoteDocument(const QByteArray &text);
 
    QtNorvane *mainWindow;
-   QProcess *process = nullptr;
+   // What the window shows: a child runner, or the attach to a runner
+   // elsewhere.
+   QtChildRunner *runner = nullptr;
+   QtRemoteAttach *attach = nullptr;
    QTextEdit *output = nullptr;
    QTabWidget *tabs = nullptr;
    QDockWidget *outputDock = nullptr;
@@ -98,17 +82,7 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
    // (empty for a document never saved: the editor's own).
    QString documentName;
    QString documentFolder;
-   bool stopAsked = false;
    qint64 droppedLines = 0;
-
-   // The child's standard error up to its last line end, for its port line.
-   QByteArray stderrLine;
-   // Remote attach: the connection, the wait of the current step, and the
-   // document as it arrives.
-   QTcpSocket *remote = nullptr;
-   QTimer *remoteTimer = nullptr;
-   bool remoteUp = false;
-   DocumentDownload download;
 };
 
 }  // namespace NV

@@ -18,7 +18,6 @@ class QtVaneIpBroadcaster : public QObject {
    Q_OBJECT
 
  public:
-   static constexpr quint16 announcePort = 51515;
    static constexpr int periodMs = 3000;
 
    QtVaneIpBroadcaster(QObject *parent, const QString &name, int port);

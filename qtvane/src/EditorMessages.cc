@@ -21,12 +21,14 @@ QString takeExceptionText(BaseException *e) {
    return QString::fromStdString(text).trimmed();
 }
 
+void showRefusal(const QString &text) { QMessageBox::warning(nullptr, QObject::tr("Warning"), text); }
+
 bool tryEngine(const std::function<void()> &call) {
    try {
       call();
       return true;
    } catch (BaseException *e) {
-      QMessageBox::warning(nullptr, QObject::tr("Warning"), takeExceptionText(e));
+      showRefusal(takeExceptionText(e));
       return false;
    }
 }

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "NorvaneTCPServerClient.h"
+#include "NorvaneWire.h"
 #include "QtProbeManager.h"
 #include "QtRunContext.h"
 #include "QtVaneIpBroadcaster.h"
@@ -18,7 +19,7 @@ NorvaneTCPServer::NorvaneTCPServer(QtProbeManager *manager, unsigned int port)
    setMaxPendingConnections(100);
    if (port > 65535 || !listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)))
       listen(QHostAddress::AnyIPv4, 0);
-   std::cerr << "NorvaneTCPServer starting on port : " << serverPort() << std::endl;
+   std::cerr << wire::runnerPortLine << serverPort() << std::endl;
    UIDocument *document = manager->getContext()->getDocument();
    QString name = document ? QString::fromStdString(document->getName()) : QString("untitled");
    broadcaster = new QtVaneIpBroadcaster(this, name, serverPort());

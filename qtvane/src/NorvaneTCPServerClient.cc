@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "NorvaneTCPServer.h"
+#include "NorvaneWire.h"
 #include "ProbeProtocol.h"
 #include "QtProbeManager.h"
 #include "QtRunContext.h"
@@ -196,7 +197,7 @@ void NorvaneTCPServerClient::handleLine(const std::string &line) {
    ProbeCommand command = parseProbeCommand(line);
    switch (command.kind) {
       case ProbeCommand::Which: {
-         std::cerr << "which" << std::endl;
+         std::cerr << wire::whichCommand << std::endl;
          int size = 0;
          char *text = document()->saveToMemory(size);
          int32_t length = size;
@@ -214,7 +215,7 @@ void NorvaneTCPServerClient::handleLine(const std::string &line) {
             dictionary().forEach([&](UIProbeLink *link, UIProbeLinkNode *) {
                if (link->getId() == command.id) exists = true;
             });
-         std::string answer = std::string(connecting ? "connect " : "disconnect ") +
+         std::string answer = std::string(connecting ? wire::connectCommand : wire::disconnectCommand) + " " +
                               (exists ? "ok " : "failed ") + command.idText + "\n";
          // The reply goes into the queue before the first value can.
          reply(answer);

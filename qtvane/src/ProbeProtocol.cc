@@ -3,17 +3,19 @@
 #include <charconv>
 #include <sstream>
 
+#include "NorvaneWire.h"
+
 namespace NV {
 
 ProbeCommand parseProbeCommand(const std::string &line) {
    ProbeCommand command;
-   if (line.find("which") != std::string::npos)
+   if (line.find(wire::whichCommand) != std::string::npos)
       command.kind = ProbeCommand::Which;
-   else if (line.find("disconnect") != std::string::npos)
+   else if (line.find(wire::disconnectCommand) != std::string::npos)
       command.kind = ProbeCommand::Disconnect;
-   else if (line.find("connect") != std::string::npos)
+   else if (line.find(wire::connectCommand) != std::string::npos)
       command.kind = ProbeCommand::Connect;
-   else if (line.find("list") != std::string::npos)
+   else if (line.find(wire::listCommand) != std::string::npos)
       command.kind = ProbeCommand::List;
    if (command.kind == ProbeCommand::Disconnect || command.kind == ProbeCommand::Connect) {
       std::istringstream words(line);

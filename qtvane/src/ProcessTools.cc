@@ -6,10 +6,12 @@
 #include <QTimer>
 #include <cstring>
 
+#include "NorvaneWire.h"
+
 namespace NV {
 
 std::optional<int> runnerPortFromLine(const QByteArray &line) {
-   static const QByteArray prefix = "NorvaneTCPServer starting on port : ";
+   static const QByteArray prefix = wire::runnerPortLine;
    const int at = line.indexOf(prefix);
    if (at < 0) return std::nullopt;
    const QByteArray digits = line.mid(at + prefix.size()).trimmed();
@@ -28,8 +30,8 @@ QString runnerProgram(const QString &programFolder) {
 std::optional<Announcement> parseAnnouncement(const QByteArray &datagram) {
    const int zero = datagram.indexOf('\0');
    const QString text = QString::fromLatin1(zero < 0 ? datagram : datagram.left(zero));
-   const QStringList parts = text.split('|', Qt::KeepEmptyParts);
-   if (parts.size() != 4 || parts[0] != "QtVane") return std::nullopt;
+   const QStringList parts = text.split(wire::announcementSeparator, Qt::KeepEmptyParts);
+   if (parts.size() != 4 || parts[0] != wire::announcementTag) return std::nullopt;
    return Announcement{parts[1], parts[2], parts[3]};
 }
 

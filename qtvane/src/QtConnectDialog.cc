@@ -15,6 +15,7 @@
 #include <QUdpSocket>
 #include <QVBoxLayout>
 
+#include "NorvaneWire.h"
 #include "ProcessTools.h"
 
 namespace NV {
@@ -106,9 +107,9 @@ void QtConnectDialog::enableSocket(bool on) {
       socket->close();
       return;
    }
-   if (!socket->bind(announcementPort)) {
+   if (!socket->bind(wire::announcementPort)) {
       socket->close();
-      QMessageBox::warning(this, tr("Warning"), tr("Unable to link socket to the port '%1'.").arg(announcementPort),
+      QMessageBox::warning(this, tr("Warning"), tr("Unable to link socket to the port '%1'.").arg(wire::announcementPort),
                            QMessageBox::Ok);
    }
 }

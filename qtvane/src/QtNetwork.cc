@@ -16,9 +16,11 @@
 
 #include "EditorGeometry.h"
 #include "EditorMessages.h"
+#include "QtIconEditor.h"
 #include "QtLink.h"
 #include "QtNetworkScene.h"
 #include "QtNode.h"
+#include "QtNodeParameters.h"
 #include "QtNote.h"
 #include "QtTerminal.h"
 #include "UINodeRepository.h"
@@ -144,7 +146,23 @@ Item *QtNetwork::place(std::map<Key *, Item *> &table, Key *key, Item *item) {
    return item;
 }
 
-QtNode *QtNetwork::addNode(UINode *node) { return place(nodes, node, new QtNode(this, node)); }
+QtNode *QtNetwork::addNode(UINode *node) {
+   auto *item = new QtNode(this, node);
+   connect(item, &QtNode::propertiesRequested, this, &QtNetwork::editNodeProperties);
+   connect(item, &QtNode::iconEditRequested, this, &QtNetwork::editNodeIcon);
+   return place(nodes, node, item);
+}
+
+void QtNetwork::editNodeProperties(QtNode *node) {
+   QtNodeParameters dialog(node->getUINode());
+   dialog.exec();
+}
+
+void QtNetwork::editNodeIcon(QtNode *node) {
+   auto *editor = new QtIconEditor(this, QString::fromStdString(node->getUINode()->getType()));
+   connect(editor, &QtIconEditor::iconSaved, node, &QtNode::iconSaved);
+   editor->show();
+}
 
 void QtNetwork::addLink(UILink *link) {
    if (!link) return;

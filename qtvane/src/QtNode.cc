@@ -16,39 +16,14 @@
 
 #include "EditorGeometry.h"
 #include "EditorMessages.h"
-#include "QtIconEditor.h"
 #include "QtLink.h"
 #include "QtNetwork.h"
-#include "QtNodeParameters.h"
 #include "QtTerminal.h"
 #include "UINodeRepository.h"
 
 namespace NV {
 
 namespace {
-
-void editNodeParameters(QtNode *node) {
-   QtNodeParameters dialog(node->getUINode());
-   dialog.exec();
-}
-
-QtNode::Editor &propertiesEditor() {
-   static QtNode::Editor editor = editNodeParameters;
-   return editor;
-}
-
-// The icon editor of the node's type, on top of the view; it lives on its
-// own and tells the node when it saved an icon.
-void openIconEditor(QtNode *node) {
-   auto *editor = new QtIconEditor(node->getQtNetwork(), QString::fromStdString(node->getUINode()->getType()));
-   QObject::connect(editor, &QtIconEditor::iconSaved, node, &QtNode::iconSaved);
-   editor->show();
-}
-
-QtNode::Editor &iconEditor() {
-   static QtNode::Editor editor = openIconEditor;
-   return editor;
-}
 
 // Terminal squares and the default icon count by their rectangle, the pen
 // left out; other items by what they draw.
@@ -64,11 +39,6 @@ QGraphicsItem *defaultIcon(QGraphicsItem *parent) {
 }
 
 }  // namespace
-
-void QtNode::setPropertiesEditor(Editor editor) {
-   propertiesEditor() = editor ? std::move(editor) : Editor(editNodeParameters);
-}
-void QtNode::setIconEditor(Editor editor) { iconEditor() = editor ? std::move(editor) : Editor(openIconEditor); }
 
 QtNode::QtNode(QtNetwork *view, UINode *node) : node(node), view(view) {
    if (!node) return;
@@ -249,7 +219,7 @@ bool QtNode::isEditable() const {
 
 void QtNode::editProperties() {
    QPointer<QtNode> self(this);
-   propertiesEditor()(this);
+   emit propertiesRequested(this);
    if (self && node && node->getNetwork()) node->getNetwork()->interfaceChangeNotify();
 }
 
@@ -277,7 +247,7 @@ void QtNode::contextMenuEvent(QGraphicsSceneContextMenuEvent *event) {
    QAction *chosen = menu.exec(QCursor::pos());
    if (!chosen || !node) return;
    if (chosen == properties) editProperties();
-   else if (chosen == drawIcon) iconEditor()(this);
+   else if (chosen == drawIcon) emit iconEditRequested(this);
    else if (chosen == renameIt) rename();
 }
 

@@ -2,11 +2,19 @@
 
 #include <QTcpSocket>
 
+#include "NorvaneWire.h"
+
 namespace NV {
 
-QByteArray probeConnectLine(int linkId) { return QString("connect %1\n").arg(linkId).toLatin1(); }
+namespace {
+QByteArray requestLine(const char *command, int linkId) {
+   return QByteArray(command) + ' ' + QByteArray::number(linkId) + '\n';
+}
+}  // namespace
 
-QByteArray probeDisconnectLine(int linkId) { return QString("disconnect %1\n").arg(linkId).toLatin1(); }
+QByteArray probeConnectLine(int linkId) { return requestLine(wire::connectCommand, linkId); }
+
+QByteArray probeDisconnectLine(int linkId) { return requestLine(wire::disconnectCommand, linkId); }
 
 QtProbe::QtProbe(QWidget *parent, const QString &host, const int &port, const int &linkId)
     : QMainWindow(parent), linkId(linkId), host(host), port(port) {}

@@ -4,6 +4,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "NorvaneWire.h"
 #include "QtProcessWindow.h"
 
 namespace NV {
@@ -25,7 +26,7 @@ QtProbesDialog::~QtProbesDialog() {
 
 void QtProbesDialog::connected() {
    text->append(tr("Connected"));
-   socket->write("list\n\r");
+   socket->write(wire::listRequest);
 }
 
 void QtProbesDialog::readyRead() {

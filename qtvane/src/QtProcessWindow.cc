@@ -1,7 +1,6 @@
 #include "QtProcessWindow.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -14,35 +13,28 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include "BaseException.h"
 #include "EditorMessages.h"
+#include "QtChildRunner.h"
 #include "QtNetwork.h"
 #include "QtNorvane.h"
 #include "QtProbe.h"
 #include "QtProbeRegistry.h"
 #include "QtProbesDialog.h"
+#include "QtRemoteAttach.h"
 #include "UINetwork.h"
 
 namespace NV {
 
 namespace {
-int terminateWaitMs = 30000;
-int remoteWaitMs = 3000;
-QString runnerOverride;
-
 // The port the child should serve on: the document's own when it is free,
 // else one the system chooses (then also returned in chosen).
 int choosePort(int wanted, bool &chosen) {
@@ -53,10 +45,6 @@ int choosePort(int wanted, bool &chosen) {
    return chosen ? server.serverPort() : wanted;
 }
 }  // namespace
-
-void QtProcessWindow::setTerminateWait(int ms) { terminateWaitMs = ms; }
-void QtProcessWindow::setRemoteWait(int ms) { remoteWaitMs = ms; }
-void QtProcessWindow::setRunnerProgram(const QString &program) { runnerOverride = program; }
 
 void QtProcessWindow::setupUi() {
    setAttribute(Qt::WA_DeleteOnClose);
@@ -134,54 +122,33 @@ QtProcessWindow::QtProcessWindow(QtNorvane *mainWindow, UIDocument *userDocument
    }
    document->setEditable(false);
    port = document->getConnectionPort();
-   start(text, length);
+   runner = new QtChildRunner(this, documentFolder);
+   connect(runner, &QtChildRunner::message, this, &QtProcessWindow::appendLine);
+   connect(runner, &QtChildRunner::printed, this, &QtProcessWindow::appendColoured);
+   connect(runner, &QtChildRunner::portServed, this, [this](int served) {
+      port = served;
+      setProcessTitle();
+   });
+   runner->start(text, length);
    std::free(text);
    setProcessTitle();
 }
+
+QProcess *QtProcessWindow::getProcess() const { return runner ? runner->getProcess() : nullptr; }
 
 void QtProcessWindow::setProcessTitle() {
    setWindowTitle(tr("Process \"%1\" - port %2").arg(documentName).arg(port));
 }
 
 QtProcessWindow::~QtProcessWindow() {
-   // Closing the attach connection must not report to a window that goes.
-   if (remote) remote->disconnect(this);
-   if (process) {
-      if (process->state() != QProcess::NotRunning)
-         new ChildReaper(process, terminateWaitMs);
-      else
-         delete process;
-      process = nullptr;
-   }
+   // Neither may report to a window that goes.
+   delete runner;
+   delete attach;
    if (document) {
       document->unregisterEvents(this);
       delete document;
       document = nullptr;
    }
-}
-
-void QtProcessWindow::start(char *data, int length) {
-   if (!data || length <= 0) return;
-   process = new QProcess(this);
-   connect(process, &QProcess::errorOccurred, this, &QtProcessWindow::error);
-   connect(process, &QProcess::finished, this, &QtProcessWindow::finished);
-   connect(process, &QProcess::readyReadStandardError, this, &QtProcessWindow::readyReadStandardError);
-   connect(process, &QProcess::readyReadStandardOutput, this, &QtProcessWindow::readyReadStandardOutput);
-   connect(process, &QProcess::started, this, &QtProcessWindow::started);
-   connect(process, &QProcess::stateChanged, this, &QtProcessWindow::stateChanged);
-   const QString program =
-       runnerOverride.isEmpty() ? runnerProgram(QCoreApplication::applicationDirPath()) : runnerOverride;
-   if (!documentFolder.isEmpty()) process->setWorkingDirectory(documentFolder);
-   // The child must not outlive the editor, however the editor ends: it is
-   // told as by a stop request, also when the editor went before this ran.
-   const pid_t editor = ::getpid();
-   process->setChildProcessModifier([editor] {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != editor) ::raise(SIGTERM);
-   });
-   process->start(program, {"/dev/stdin"}, QIODevice::ReadWrite);
-   process->write(data, length);
-   process->closeWriteChannel();
 }
 
 QtNetwork *QtProcessWindow::addNetwork(UINetwork *network) {
@@ -238,51 +205,6 @@ void QtProcessWindow::appendColoured(const QByteArray &bytes, const QColor &colo
    output->setTextColor(before);
 }
 
-void QtProcessWindow::started() { appendLine(tr("<b>Process started</b>")); }
-
-void QtProcessWindow::readyReadStandardOutput() {
-   if (process) appendColoured(process->readAllStandardOutput(), Qt::green);
-}
-
-void QtProcessWindow::readyReadStandardError() {
-   if (!process) return;
-   const QByteArray bytes = process->readAllStandardError();
-   appendColoured(bytes, Qt::red);
-   // Probes go to the port the child really serves on, which it prints.
-   stderrLine += bytes;
-   int end;
-   while ((end = stderrLine.indexOf('\n')) >= 0) {
-      if (const std::optional<int> served = runnerPortFromLine(stderrLine.left(end))) {
-         port = *served;
-         setProcessTitle();
-      }
-      stderrLine.remove(0, end + 1);
-   }
-   if (stderrLine.size() > 4096) stderrLine.clear();
-}
-
-void QtProcessWindow::finished(int exitCode, QProcess::ExitStatus) {
-   if (stopAsked) appendLine(tr("<b>Process stopped</b>"));
-   appendLine(tr("<b>Finished with exit code : %1</b>").arg(exitCode));
-}
-
-void QtProcessWindow::error(QProcess::ProcessError error) {
-   switch (error) {
-      case QProcess::FailedToStart: appendLine(tr("<b>Process error : FailedToStart</b>")); break;
-      case QProcess::Crashed:
-         // A child that a stop ended is reported as stopped when it finishes.
-         if (!stopAsked) appendLine(tr("<b>Process error : Crashed</b>"));
-         break;
-      case QProcess::Timedout: appendLine(tr("<b>Process error : Timedout</b>")); break;
-      case QProcess::ReadError: appendLine(tr("<b>Process error : ReadError</b>")); break;
-      case QProcess::WriteError: appendLine(tr("<b>Process error : Write Error</b>")); break;
-      case QProcess::UnknownError: appendLine(tr("<b>Process error : UnknownError</b>")); break;
-      default: appendLine(tr("<b>Process error, unknown cause.</b>")); break;
-   }
-}
-
-void QtProcessWindow::stateChanged(QProcess::ProcessState) {}
-
 void QtProcessWindow::probesButtonClicked() {
    QtProbesDialog dialog(this);
    dialog.exec();
@@ -291,9 +213,7 @@ void QtProcessWindow::probesButtonClicked() {
 void QtProcessWindow::stopButtonClicked() {
    // The probes withdraw first, so the child still hears their lines.
    for (QtProbe *probe : findChildren<QtProbe *>()) probe->stop();
-   if (!process) return;
-   stopAsked = true;
-   process->terminate();
+   if (runner) runner->stop();
 }
 
 void QtProcessWindow::linkProbed(int linkId, const QString &probeType) {
@@ -309,7 +229,7 @@ void QtProcessWindow::linkProbed(int linkId, const QString &probeType) {
 }
 
 void QtProcessWindow::closeEvent(QCloseEvent *event) {
-   if (process && process->state() != QProcess::NotRunning) {
+   if (runner && runner->isRunning()) {
       const QMessageBox::StandardButton answer = QMessageBox::warning(
           this, tr("QtVane"), tr("A process is still running.\nDo you want to terminate the process?"),
           QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
@@ -317,12 +237,10 @@ void QtProcessWindow::closeEvent(QCloseEvent *event) {
          event->ignore();
          return;
       }
-      process->terminate();
+      runner->stop();
    }
    event->accept();
 }
-
-// Remote attach. Each step waits asynchronously; the window stays usable.
 
 QtProcessWindow::QtProcessWindow(QtNorvane *mainWindow, QString remoteHost, int remotePort, QString name)
     : QMainWindow(mainWindow),
@@ -331,63 +249,12 @@ QtProcessWindow::QtProcessWindow(QtNorvane *mainWindow, QString remoteHost, int 
       port(remotePort),
       documentName(std::move(name)) {
    setupUi();
-   remote = new QTcpSocket(this);
-   remoteTimer = new QTimer(this);
-   remoteTimer->setSingleShot(true);
-   connect(remoteTimer, &QTimer::timeout, this, &QtProcessWindow::remoteTimedOut);
-   connect(remote, &QTcpSocket::connected, this, &QtProcessWindow::remoteConnected);
-   connect(remote, &QTcpSocket::errorOccurred, this, [this] {
-      if (!remoteUp && remoteTimer->isActive()) {
-         remoteTimer->stop();
-         remoteTimedOut();
-      }
-   });
-   remote->connectToHost(host, static_cast<quint16>(port));
-   remoteTimer->start(remoteWaitMs);
+   attach = new QtRemoteAttach(this, host, port);
+   connect(attach, &QtRemoteAttach::message, this, &QtProcessWindow::appendLine);
+   connect(attach, &QtRemoteAttach::documentReceived, this, &QtProcessWindow::loadRemoteDocument);
 }
 
-void QtProcessWindow::remoteConnected() {
-   remoteUp = true;
-   connect(remote, &QTcpSocket::disconnected, this, &QtProcessWindow::remoteDisconnected);
-   connect(remote, &QTcpSocket::readyRead, this, &QtProcessWindow::remoteReadyRead);
-   appendLine(tr("Connected on %1:%2.").arg(host).arg(port));
-   remote->write("which\n");
-   remoteTimer->start(remoteWaitMs);
-}
-
-void QtProcessWindow::remoteReadyRead() {
-   if (download.state() != DocumentDownload::Waiting) return;
-   switch (download.feed(remote->readAll())) {
-      case DocumentDownload::Waiting: remoteTimer->start(remoteWaitMs); break;
-      case DocumentDownload::BadLength:
-         remoteTimer->stop();
-         appendLine(tr("Refused the document from host %1:%2: invalid length %3.")
-                        .arg(host)
-                        .arg(port)
-                        .arg(download.length()));
-         break;
-      case DocumentDownload::Done:
-         remoteTimer->stop();
-         remoteLoad();
-         break;
-   }
-}
-
-void QtProcessWindow::remoteTimedOut() {
-   if (!remoteUp) {
-      remote->abort();
-      appendLine(tr("Can't connect to host : %1:%2").arg(host).arg(port));
-      return;
-   }
-   // A stalled transfer is given up; what came is dropped.
-   if (download.state() == DocumentDownload::Waiting) {
-      disconnect(remote, &QTcpSocket::readyRead, this, &QtProcessWindow::remoteReadyRead);
-      appendLine(tr("No document received from host : %1:%2").arg(host).arg(port));
-   }
-}
-
-void QtProcessWindow::remoteLoad() {
-   const QByteArray &text = download.text();
+void QtProcessWindow::loadRemoteDocument(const QByteArray &text) {
    try {
       document->loadFromMemory(text.constData(), static_cast<int>(text.size()));
    } catch (BaseException *e) {
@@ -402,10 +269,6 @@ void QtProcessWindow::remoteLoad() {
    const QString name = documentName.isEmpty() ? QString::fromStdString(document->getName()) : documentName;
    appendLine(tr("Document '%1' downloaded (size = %2).").arg(name).arg(text.size()));
    setWindowTitle(tr("Remote \"%1\" - host \"%2\" - port %3").arg(name, host).arg(port));
-}
-
-void QtProcessWindow::remoteDisconnected() {
-   appendLine(tr("Connection lost with the host : %1:%2").arg(host).arg(port));
 }
 
 }  // namespace NV

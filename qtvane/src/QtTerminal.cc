@@ -142,19 +142,21 @@ void QtTerminal::resetOthers(const QtTerminal *except) const {
    }
 }
 
-// Links go from an output to an input of another node, once per pair.
+// A drag may start at either end: the link goes from this terminal unless it
+// is an input. Terminals of one node are never linked; the engine judges the
+// rest, and what it refuses is shown.
 void QtTerminal::linkTo(const QtTerminal *target) const {
    UITerminal *other = target->terminal;
    if (!terminal || !other || !terminal->getNode() || !other->getNode() || terminal->getNode() == other->getNode())
       return;
    UINetwork *net = terminal->getNode()->getNetwork();
    if (!net) return;
-   for (const UILink *link : net->getLinks())
-      if ((link->getFromTerminal() == terminal && link->getToTerminal() == other) ||
-          (link->getFromTerminal() == other && link->getToTerminal() == terminal))
-         return;
-   if (terminal->isInputTerminal() && !other->isInputTerminal()) net->createLink(other, terminal, nullptr, 0);
-   else if (!terminal->isInputTerminal() && other->isInputTerminal()) net->createLink(terminal, other, nullptr, 0);
+   UITerminal *from = terminal->isInputTerminal() ? other : terminal;
+   UITerminal *to = from == terminal ? other : terminal;
+   if (const std::string refusal = net->linkRefusal(from, to); !refusal.empty())
+      showRefusal(QString::fromStdString(refusal));
+   else
+      net->createLink(from, to, nullptr, 0);
 }
 
 // ---- mouse
@@ -206,14 +208,16 @@ void QtTerminal::mouseMoveEvent(QGraphicsSceneMouseEvent *event) {
 void QtTerminal::mouseReleaseEvent(QGraphicsSceneMouseEvent *event) {
    QGraphicsRectItem::mouseReleaseEvent(event);
    update();
+   const QtTerminal *target = nullptr;
    if (event->button() == Qt::LeftButton && dragging) {
-      const QtTerminal *target = targetAt(event->scenePos());
+      target = targetAt(event->scenePos());
       resetOthers(this);
-      if (target && target != this) linkTo(target);
    } else {
       std::cerr << "mouseReleaseEvent on terminal (NOT linking)" << getName() << std::endl;
    }
+   // The temporary line goes before a refusal is shown.
    endDrag();
+   if (target && target != this) linkTo(target);
 }
 
 void QtTerminal::contextMenuEvent(QGraphicsSceneContextMenuEvent *event) {

@@ -5,6 +5,8 @@
 #include <QUdpSocket>
 #include <iostream>
 
+#include "NorvaneWire.h"
+
 namespace NV {
 
 QtVaneIpBroadcaster::QtVaneIpBroadcaster(QObject *parent, const QString &_name, int _port)
@@ -25,12 +27,14 @@ QtVaneIpBroadcaster::QtVaneIpBroadcaster(QObject *parent, const QString &_name, 
 }
 
 QByteArray QtVaneIpBroadcaster::datagram(const QString &name, const QString &hostName, int port) {
-   return QByteArray("QtVane|") + name.toLatin1() + "|" + hostName.toLatin1() + "|" + QByteArray::number(port);
+   const char separator = wire::announcementSeparator;
+   return QByteArray(wire::announcementTag) + separator + name.toLatin1() + separator + hostName.toLatin1() +
+          separator + QByteArray::number(port);
 }
 
 void QtVaneIpBroadcaster::broadcastDatagram() {
    // A failed send is not reported: the next period sends again.
-   socket->writeDatagram(datagram(name, hostName, port), destination, announcePort);
+   socket->writeDatagram(datagram(name, hostName, port), destination, wire::announcementPort);
    socket->close();
 }
 

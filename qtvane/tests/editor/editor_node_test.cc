@@ -42,8 +42,6 @@ struct NodeTest : ViewFixture {
    void TearDown() override {
       ViewFixture::TearDown();
       qputenv("HOME", oldHome);
-      QtNode::setPropertiesEditor({});
-      QtNode::setIconEditor({});
    }
    QString userIcon(const QString &type) const { return home.path() + "/.norvane/icons/" + type + ".svg"; }
 };
@@ -152,8 +150,13 @@ TEST_F(NodeTest, RenameGoesThroughTheEngine) {
 
 TEST_F(NodeTest, DoubleClickAndMenuOpenTheReplaceableEditors) {
    std::vector<std::string> opened;
-   QtNode::setPropertiesEditor([&](QtNode *n) { opened.push_back("properties " + n->getUINode()->getName()); });
-   QtNode::setIconEditor([&](QtNode *n) { opened.push_back("icon " + n->getUINode()->getType()); });
+   QtNode *seq = item("seq");
+   // The test takes the view's place as the receiver of the node's requests.
+   QObject::disconnect(seq, nullptr, view.get(), nullptr);
+   QObject::connect(seq, &QtNode::propertiesRequested,
+                    [&](QtNode *n) { opened.push_back("properties " + n->getUINode()->getName()); });
+   QObject::connect(seq, &QtNode::iconEditRequested,
+                    [&](QtNode *n) { opened.push_back("icon " + n->getUINode()->getType()); });
    const QPointF at = centre(item("seq")->getIcon());
    mouse(QEvent::MouseButtonDblClick, at, Qt::RightButton, Qt::RightButton);
    mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);

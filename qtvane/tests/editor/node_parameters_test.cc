@@ -285,11 +285,8 @@ struct NodeItemDialogTest : ViewFixture {
    }
 };
 
-// The node's double-click and "Edit properties" open the properties dialog,
-// also after a replaced editor was taken back.
+// The node's double-click and "Edit properties" open the properties dialog.
 TEST_F(NodeItemDialogTest, NodeItemOpensThePropertiesDialog) {
-   QtNode::setPropertiesEditor([](QtNode *) {});
-   QtNode::setPropertiesEditor({});
    const QPointF at = centre(item("seq")->getIcon());
    EXPECT_EQ(openedBy([&] { mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton); }),
              "NV::QtNodeParameters");

@@ -9,6 +9,7 @@
 #include <QUdpSocket>
 
 #include "../editor/editor_fixture.h"
+#include "NorvaneWire.h"
 #include "QtConnectDialog.h"
 #include "QtNorvane.h"
 #include "QtProcessWindow.h"
@@ -38,7 +39,7 @@ TEST(ConnectDialogTest, ListsTheDocumentsAnnouncedWhileShown) {
 
    QUdpSocket sender;
    const auto send = [&](const QByteArray &datagram) {
-      sender.writeDatagram(datagram, QHostAddress::LocalHost, QtConnectDialog::announcementPort);
+      sender.writeDatagram(datagram, QHostAddress::LocalHost, wire::announcementPort);
    };
    for (const char *datagram : {"QtVane|doc|test-host-a|50001", "QtVane|doc|test-host-b|50001",
                                 "QtVane|doc|test-host-a|50001", "QtVane|doc|test-host-c", "QtVane|doc|test-host-d|1|2",

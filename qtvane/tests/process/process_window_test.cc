@@ -14,6 +14,7 @@
 #include "../documents.h"
 #include "../editor/editor_fixture.h"
 #include "../harness.h"
+#include "QtChildRunner.h"
 #include "QtConnectDialog.h"
 #include "QtDocument.h"
 #include "QtNetwork.h"
@@ -21,6 +22,7 @@
 #include "QtProbeConsole.h"
 #include "QtProbesDialog.h"
 #include "QtProcessWindow.h"
+#include "QtRemoteAttach.h"
 #include "wire.h"
 
 namespace NV::test {
@@ -37,9 +39,9 @@ class ProcessWindowTest : public ::testing::Test {
    void TearDown() override {
       stopPendingAnswers();
       delete main;
-      QtProcessWindow::setRunnerProgram({});
-      QtProcessWindow::setTerminateWait(30000);
-      QtProcessWindow::setRemoteWait(3000);
+      QtChildRunner::setRunnerProgram({});
+      QtChildRunner::setTerminateWait(30000);
+      QtRemoteAttach::setRemoteWait(3000);
    }
 
    static QString output(QtProcessWindow *window) { return window->outputView()->toPlainText(); }
@@ -182,8 +184,8 @@ TEST_F(ProcessWindowTest, AChildIgnoringTerminateIsKilledWithoutBlocking) {
    file.write("#!/bin/sh\ntrap '' TERM\necho deaf\ncat > /dev/null\nwhile :; do sleep 0.1; done\n");
    file.close();
    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-   QtProcessWindow::setRunnerProgram(script);
-   QtProcessWindow::setTerminateWait(500);
+   QtChildRunner::setRunnerProgram(script);
+   QtChildRunner::setTerminateWait(500);
 
    auto doc = loadDocument(countingLoop(3, 0).c_str());
    auto *window = new QtProcessWindow(main, doc.get());
@@ -375,7 +377,7 @@ class FakeServer : public QTcpServer {
 };
 
 TEST_F(ProcessWindowTest, RemoteFailuresAreReported) {
-   QtProcessWindow::setRemoteWait(300);
+   QtRemoteAttach::setRemoteWait(300);
    const struct {
       QByteArray reply;
       const char *message;

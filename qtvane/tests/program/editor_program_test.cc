@@ -21,6 +21,8 @@
 #include "EditorMain.h"
 #include "QtConnectDialog.h"
 #include "QtDocument.h"
+#include "QtIconEditor.h"
+#include "QtNode.h"
 #include "QtNorvane.h"
 #include "QtProbe.h"
 #include "QtProbeConsole.h"
@@ -254,6 +256,44 @@ TEST(EditorProgram, SaveGoesToTheFileLastSavedAs) {
    saved.load();
    EXPECT_NE(saved.getNetworkNamed("more"), nullptr);
    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{"copy.n", "mfcc.n"}));
+}
+
+// The document window's view answers its node items: a double-click opens
+// the node's properties, "Edit icon" the icon editor of its type.
+TEST(EditorProgram, TheDocumentsViewOpensTheNodeEditors) {
+   QTemporaryDir folder;
+   const QString path = folder.filePath("mfcc.n");
+   ASSERT_TRUE(QFile::copy(NORVANE_EXAMPLES_DIR "/mfcc.n", path));
+   qputenv("NORVANE_HELP_URL", "");
+   bool played = false;
+   runEditorProgram({path}, folder.path(), [&](QtNorvane *main) {
+      QtDocument *document = main->activeDocument();
+      ASSERT_NE(document, nullptr);
+      QtNetwork *view = document->viewOf(document->getDocument()->getNetworkNamed("MAIN"));
+      ASSERT_NE(view, nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
+      QtNode *times = view->nodeItem(view->getUINetwork()->getNodeNamed("times"));
+      ASSERT_NE(times, nullptr);
+      view->centerOn(times);
+      const QPoint at = view->mapFromScene(times->getIcon()->sceneBoundingRect().center());
+      EXPECT_EQ(openedBy([&] {
+                   QMouseEvent press(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                     Qt::LeftButton, Qt::NoModifier);
+                   QApplication::sendEvent(view->viewport(), &press);
+                }),
+                "NV::QtNodeParameters");
+
+      chooseFromMenu({"Edit icon"});
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(view->viewport(), &menu);
+      QtIconEditor *editor = waitForChild<QtIconEditor>(view, {}, 5000);
+      ASSERT_NE(editor, nullptr);
+      EXPECT_TRUE(editor->isVisible());
+      editor->close();
+      played = true;
+   });
+   qunsetenv("NORVANE_HELP_URL");
+   EXPECT_TRUE(played);
 }
 
 // A runner started from a document whose port is 0 serves on whatever port
