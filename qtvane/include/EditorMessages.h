@@ -11,9 +11,6 @@ class BaseException;
 // The text of an engine exception, which is deleted.
 QString takeExceptionText(BaseException *e);
 
-// Shows why the engine refused something, in a "Warning" box.
-void showRefusal(const QString &text);
-
 // Runs an engine call; a refusal (a thrown BaseException*) is shown in a
 // "Warning" box and answers false.
 bool tryEngine(const std::function<void()> &call);

@@ -21,14 +21,12 @@ QString takeExceptionText(BaseException *e) {
    return QString::fromStdString(text).trimmed();
 }
 
-void showRefusal(const QString &text) { QMessageBox::warning(nullptr, QObject::tr("Warning"), text); }
-
 bool tryEngine(const std::function<void()> &call) {
    try {
       call();
       return true;
    } catch (BaseException *e) {
-      showRefusal(takeExceptionText(e));
+      QMessageBox::warning(nullptr, QObject::tr("Warning"), takeExceptionText(e));
       return false;
    }
 }

@@ -144,7 +144,7 @@ void QtTerminal::resetOthers(const QtTerminal *except) const {
 
 // A drag may start at either end: the link goes from this terminal unless it
 // is an input. Terminals of one node are never linked; the engine judges the
-// rest, and what it refuses is shown.
+// rest, and a link it refuses ends the drag without a message.
 void QtTerminal::linkTo(const QtTerminal *target) const {
    UITerminal *other = target->terminal;
    if (!terminal || !other || !terminal->getNode() || !other->getNode() || terminal->getNode() == other->getNode())
@@ -153,10 +153,7 @@ void QtTerminal::linkTo(const QtTerminal *target) const {
    if (!net) return;
    UITerminal *from = terminal->isInputTerminal() ? other : terminal;
    UITerminal *to = from == terminal ? other : terminal;
-   if (const std::string refusal = net->linkRefusal(from, to); !refusal.empty())
-      showRefusal(QString::fromStdString(refusal));
-   else
-      net->createLink(from, to, nullptr, 0);
+   if (net->linkRefusal(from, to).empty()) net->createLink(from, to, nullptr, 0);
 }
 
 // ---- mouse
@@ -215,7 +212,6 @@ void QtTerminal::mouseReleaseEvent(QGraphicsSceneMouseEvent *event) {
    } else {
       std::cerr << "mouseReleaseEvent on terminal (NOT linking)" << getName() << std::endl;
    }
-   // The temporary line goes before a refusal is shown.
    endDrag();
    if (target && target != this) linkTo(target);
 }

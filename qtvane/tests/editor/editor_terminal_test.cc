@@ -30,36 +30,23 @@ TEST_F(TerminalTest, DragsLinkAnOutputToAnInputEitherWay) {
    EXPECT_EQ(links(), (Links{{"load.OUTPUT", "save.INPUT"}, {"save.OUTPUT", "seq.INPUT"}}));
 }
 
-// What the engine refuses is shown with its reason; the editor's own refusals
-// are silent.
+// Refused drags, the editor's own and the engine's, end without a message.
 TEST_F(TerminalTest, RefusedDragsMakeNothingAndLeaveNoLine) {
    const struct {
       const char *what;
       QtTerminal *from;
       QPointF to;
-      std::string refusal;
    } cases[] = {
-       {"same node", output("seq", "OUTPUT"), centre(input("seq", "INPUT")), ""},
-       {"two inputs", input("seq", "INPUT"), centre(input("save", "INPUT")),
-        "a link must start at an output, not at input 'INPUT'"},
-       {"two outputs", output("load", "OUTPUT"), centre(output("seq", "NOT_END")),
-        "a link must end at an input, not at output 'NOT_END'"},
-       {"already linked", input("save", "INPUT"), centre(output("load", "OUTPUT")),
-        "output 'OUTPUT' of node 'load' is already linked to input 'INPUT' of node 'save'"},
-       {"input already fed", output("seq", "OUTPUT"), centre(input("save", "INPUT")),
-        "input 'INPUT' of node 'save' already has a link"},
-       {"itself", output("load", "OUTPUT"), centre(output("load", "OUTPUT")), ""},
-       {"empty canvas", output("load", "OUTPUT"), QPointF(600, 500), ""},
+       {"same node", output("seq", "OUTPUT"), centre(input("seq", "INPUT"))},
+       {"two inputs", input("seq", "INPUT"), centre(input("save", "INPUT"))},
+       {"two outputs", output("load", "OUTPUT"), centre(output("seq", "NOT_END"))},
+       {"already linked", input("save", "INPUT"), centre(output("load", "OUTPUT"))},
+       {"input already fed", output("seq", "OUTPUT"), centre(input("save", "INPUT"))},
+       {"itself", output("load", "OUTPUT"), centre(output("load", "OUTPUT"))},
+       {"empty canvas", output("load", "OUTPUT"), QPointF(600, 500)},
    };
    for (const auto &c : cases) {
-      QString shown;
-      if (c.refusal.empty()) {
-         EXPECT_EQ(openedBy([&] { drag(centre(c.from), c.to); }), "none") << c.what;
-      } else {
-         closeMessage(&shown);
-         drag(centre(c.from), c.to);
-      }
-      EXPECT_EQ(shown.toStdString(), c.refusal) << c.what;
+      EXPECT_EQ(openedBy([&] { drag(centre(c.from), c.to); }), "none") << c.what;
       EXPECT_EQ(net()->getLinks().size(), 1u) << c.what;
       EXPECT_EQ(itemsOf<QtLink>(), 1) << c.what;
       EXPECT_FALSE(c.from->isDragging()) << c.what;
