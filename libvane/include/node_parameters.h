@@ -5,6 +5,8 @@
 // ints that size something, which come from documents and so are bounded
 // before anything is allocated from them.
 
+#include <concepts>
+#include <limits>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -29,17 +31,36 @@ std::optional<T> optionalValue(const ParameterSet &params, const std::string &na
    return dereference_cast<T>(params.get(name));
 }
 
-// An int parameter refused for node, as "NAME is V, outside MIN to MAX",
-// unless minimum <= value <= maximum.
+// An int parameter refused for node with the message refusal(value) unless
+// minimum <= value <= maximum.
+template <class Refusal>
+   requires std::invocable<Refusal, int>
+int boundedParameter(Node &node, const ParameterSet &params, const std::string &name, int minimum, int maximum,
+                     Refusal refusal, std::source_location where = std::source_location::current()) {
+   const int value = dereference_cast<int>(params.get(name));
+   if (value < minimum || value > maximum) refuseFor(node, refusal(value), where);
+   return value;
+}
+
+// The same, refused as "NAME is V, outside MIN to MAX".
 inline int boundedParameter(Node &node, const ParameterSet &params, const std::string &name, int minimum,
                             int maximum, std::source_location where = std::source_location::current()) {
-   const int value = dereference_cast<int>(params.get(name));
-   if (value < minimum || value > maximum)
-      refuseFor(node,
-                name + " is " + std::to_string(value) + ", outside " + std::to_string(minimum) + " to " +
-                    std::to_string(maximum),
-                where);
-   return value;
+   return boundedParameter(
+       node, params, name, minimum, maximum,
+       [&](int value) {
+          return name + " is " + std::to_string(value) + ", outside " + std::to_string(minimum) + " to " +
+                 std::to_string(maximum);
+       },
+       where);
+}
+
+// An int parameter refused for node, as "NAME is V, above MAX", unless
+// value <= maximum.
+inline int cappedParameter(Node &node, const ParameterSet &params, const std::string &name, int maximum,
+                           std::source_location where = std::source_location::current()) {
+   return boundedParameter(
+       node, params, name, std::numeric_limits<int>::min(), maximum,
+       [&](int value) { return name + " is " + std::to_string(value) + ", above " + std::to_string(maximum); }, where);
 }
 
 // A run-time type name in the words documents use: "int", "float", "string",

@@ -23,7 +23,7 @@ class AdaptMAP : public BufferedNode {
       ObjectRef gmmRef = getInput(gmmID, count);
       GMM &gmm = object_cast<GMM>(gmmRef);
       const std::string fault = gmm.fault();
-      rt_assert(fault.empty(), fault, __FILE__, __LINE__);
+      if (!fault.empty()) refuseFor(*this, fault);
       ObjectRef listRef = getInput(framesID, count);
       const std::vector<float *> frames = framePointers(*this, object_cast<Vector<ObjectRef>>(listRef), gmm.getDim());
       gmm.adaptMAP(frames, &gmm);

@@ -4,6 +4,8 @@
 #include "BufferedNode.h"
 #include "DiagGMM.h"
 #include "Vector.h"
+#include "frame_rows.h"
+#include "node_parameters.h"
 
 namespace NV {
 
@@ -20,24 +22,16 @@ class DiagGMMTrain : public BufferedNode {
    DiagGMMTrain(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
       outputID = addOutput("OUTPUT");
       framesID = addInput("FRAMES");
-      levels = dereference_cast<int>(parameters.get("SPLIT_LEVELS"));
-      construct_assert(levels >= 0 && levels <= maxLevels,
-                       "SPLIT_LEVELS is " + std::to_string(levels) + ", outside 0 to " + std::to_string(maxLevels),
-                       __FILE__, __LINE__);
+      levels = boundedParameter(*this, parameters, "SPLIT_LEVELS", 0, maxLevels);
    }
 
    void calculate(int, int count, Buffer &out) override {
       ObjectRef framesValue = getInput(framesID, count);
       const Vector<ObjectRef> &list = object_cast<Vector<ObjectRef>>(framesValue);
-      rt_assert(!list.empty(), "FRAMES holds no frame", __FILE__, __LINE__);
-      const std::size_t dim = object_cast<Vector<float>>(list[0]).size();
-      std::vector<float *> frames;
-      frames.reserve(list.size());
-      for (const ObjectRef &frameValue : list) {
-         Vector<float> &frame = object_cast<Vector<float>>(frameValue);
-         rt_assert(frame.size() >= dim, "A frame of FRAMES is shorter than the first", __FILE__, __LINE__);
-         frames.push_back(frame.data());
-      }
+      const std::size_t dim = firstFrameLength(*this, list, "FRAMES holds no frame");
+      const std::vector<float *> frames = frameRows(*this, list, dim, [](std::size_t, std::size_t) {
+         return "A frame of FRAMES is shorter than the first";
+      });
       RCPtr<DiagGMM> gmm(new DiagGMM);
       gmm->train(frames, static_cast<int>(dim), 1 << levels, levels);
       out[count] = gmm;

@@ -33,14 +33,14 @@ class GMMScore : public Node {
    }
 
    ObjectRef getOutput(int output_id, int count) override {
-      if (output_id != outputID) throw new NodeException(this, "GMMScore: Unknown output id", __FILE__, __LINE__);
+      if (output_id != outputID) refuseFor(*this, "GMMScore: Unknown output id");
       if (count != currentCount) {
          ObjectRef frameRef = getInput(framesID, count);
          Vector<float> &frame = object_cast<Vector<float>>(frameRef);
          ObjectRef gmmRef = getInput(gmmID, count);
          const GMM &gmm = object_cast<GMM>(gmmRef);
          const std::string fault = gmm.fault();
-         rt_assert(fault.empty(), fault, __FILE__, __LINE__);
+         if (!fault.empty()) refuseFor(*this, fault);
          checkFrameLength(*this, frame.size(), gmm.getDim());
          const Score s = gmm.score(frame.data());
          current = ObjectRef(NetCType<float>::alloc(-s.score));

@@ -3,6 +3,7 @@
 #include "BufferedNode.h"
 #include "NodeFactory.h"
 #include "model_frames.h"
+#include "node_parameters.h"
 #include "gmm.h"
 
 namespace NV {
@@ -25,11 +26,7 @@ class GMMTrain : public BufferedNode {
    GMMTrain(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
       outputID = addOutput("OUTPUT");
       framesID = addInput("FRAMES");
-      splitLevels = dereference_cast<int>(parameters.get("SPLIT_LEVELS"));
-      construct_assert(splitLevels <= maxSplitLevels,
-                       "SPLIT_LEVELS is " + std::to_string(splitLevels) + ", above " +
-                           std::to_string(maxSplitLevels),
-                       __FILE__, __LINE__);
+      splitLevels = cappedParameter(*this, parameters, "SPLIT_LEVELS", maxSplitLevels);
    }
 
    void calculate(int, int count, Buffer &out) override {

@@ -3,6 +3,7 @@
 
 #include "BufferedNode.h"
 #include "FFNet.h"
+#include "node_refusal.h"
 
 namespace NV {
 
@@ -28,11 +29,11 @@ class NNetExec : public BufferedNode {
       ObjectRef inputValue = getInput(inputID, count);
       const Vector<float> &input = object_cast<Vector<float>>(inputValue);
       FFNet &net = object_cast<FFNet>(netValue);
-      if (net.getTopo().size() < 2) throw new NodeException(this, "The network is empty", __FILE__, __LINE__);
+      if (net.getTopo().size() < 2) refuseFor(*this, "The network is empty");
       if (static_cast<std::size_t>(net.getNbInputs()) != input.size())
-         throw new NodeException(this, "Input length mismatch", __FILE__, __LINE__);
+         refuseFor(*this, "Input length mismatch");
       if (outputLength != net.getNbOutputs())
-         throw new NodeException(this, "Output length mismatch", __FILE__, __LINE__);
+         refuseFor(*this, "Output length mismatch");
       values.resize(net.getNbNeurons());
       const float *result = net.calc(input.data(), values.data(), nullptr);
       Vector<float> *output = Vector<float>::alloc(outputLength);

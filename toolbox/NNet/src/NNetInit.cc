@@ -26,7 +26,7 @@ class NNetInit : public BufferedNode {
       functionText >> functions;
       FFNet::checkShape(topo, functions);
       // Seeded here, so the seed fixes every later draw of the process.
-      if (parameters.exist("RAND_SEED")) srand(dereference_cast<int>(parameters.get("RAND_SEED")));
+      if (const auto seed = optionalValue<int>(parameters, "RAND_SEED")) srand(*seed);
    }
 
    void calculate(int, int count, Buffer &out) override {

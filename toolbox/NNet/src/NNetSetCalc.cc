@@ -3,6 +3,7 @@
 
 #include "BufferedNode.h"
 #include "NNetSet.h"
+#include "node_refusal.h"
 
 namespace NV {
 
@@ -30,15 +31,15 @@ class NNetSetCalc : public BufferedNode {
       const Vector<float> &input = object_cast<Vector<float>>(inputValue);
       NNetSet &set = object_cast<NNetSet>(netValue);
       const Vector<float> &idVector = object_cast<Vector<float>>(idValue);
-      if (idVector.empty()) throw new NodeException(this, "The ID frame is empty", __FILE__, __LINE__);
+      if (idVector.empty()) refuseFor(*this, "The ID frame is empty");
       const float id = std::floor(idVector[0]);
       if (!(id >= 0 && id < static_cast<float>(set.getNbNets())))
-         throw new NodeException(this, "No network for class id " + std::to_string(idVector[0]), __FILE__, __LINE__);
+         refuseFor(*this, "No network for class id " + std::to_string(idVector[0]));
       FFNet &net = set.getNet(static_cast<int>(id));
       if (static_cast<std::size_t>(net.getNbInputs()) != input.size())
-         throw new NodeException(this, "Input length mismatch", __FILE__, __LINE__);
+         refuseFor(*this, "Input length mismatch");
       if (outputLength < 0 || outputLength > net.getNbOutputs())
-         throw new NodeException(this, "Output length mismatch", __FILE__, __LINE__);
+         refuseFor(*this, "Output length mismatch");
       Vector<float> *output = Vector<float>::alloc(outputLength);
       out[count] = ObjectRef(output);
       const float *result = set.calc(static_cast<int>(id), input.data());

@@ -29,8 +29,8 @@ class NNetSetInit : public BufferedNode {
       functionText >> functions;
       nbNets = dereference_cast<int>(parameters.get("NB_NETS"));
       FFNet::checkShape(topo, functions);
-      if (nbNets < 1) throw new NodeException(this, "NB_NETS must be at least 1", __FILE__, __LINE__);
-      if (parameters.exist("RAND_SEED")) srand(dereference_cast<int>(parameters.get("RAND_SEED")));
+      if (nbNets < 1) refuseFor(*this, "NB_NETS must be at least 1");
+      if (const auto seed = optionalValue<int>(parameters, "RAND_SEED")) srand(*seed);
    }
 
    void calculate(int, int count, Buffer &out) override {

@@ -23,7 +23,7 @@ class NNetTrainDBD : public NNetTrainerNode {
       allocChunk = optionalParameter(parameters, "ALLOC_CHUNK", false);
       rprop = optionalParameter(parameters, "RPROP", false);
       // Without a set per epoch every epoch would pass untrained.
-      if (nbSets < 1) throw new NodeException(this, "NB_SETS must be at least 1", __FILE__, __LINE__);
+      if (nbSets < 1) refuseFor(*this, "NB_SETS must be at least 1");
    }
 
    void calculate(int, int count, Buffer &out) override {
@@ -43,7 +43,7 @@ class NNetTrainDBD : public NNetTrainerNode {
             const Vector<float> &in = object_cast<Vector<float>>(inputs[i]);
             const Vector<float> &target = object_cast<Vector<float>>(outputs[i]);
             if (in.size() != inLength || target.size() != outLength)
-               throw new NodeException(this, "Vectors in buffers have different sizes", __FILE__, __LINE__);
+               refuseFor(*this, "Vectors in buffers have different sizes");
             float *at = chunk.data() + (inLength + outLength) * i;
             lists.tin[i] = std::copy(in.begin(), in.end(), at) - in.size();
             lists.tout[i] = std::copy(target.begin(), target.end(), at + inLength) - target.size();

@@ -31,11 +31,9 @@ inline std::vector<float *> patternList(Node *node, const ObjectRef &value, int 
 // Input and output lists must describe the same, non-empty set of patterns.
 inline void checkPatternCounts(Node *node, const std::vector<float *> &tin, const std::vector<float *> &tout) {
    if (tin.size() != tout.size())
-      throw new NodeException(node,
-                              "TRAIN_IN holds " + std::to_string(tin.size()) + " patterns and TRAIN_OUT " +
-                                  std::to_string(tout.size()),
-                              __FILE__, __LINE__);
-   if (tin.empty()) throw new NodeException(node, "The training set is empty", __FILE__, __LINE__);
+      refuseFor(*node,
+                "TRAIN_IN holds " + std::to_string(tin.size()) + " patterns and TRAIN_OUT " + std::to_string(tout.size()));
+   if (tin.empty()) refuseFor(*node, "The training set is empty");
 }
 
 // The network and pattern lists a training node hands to a trainer. Every
@@ -53,9 +51,9 @@ inline TrainingLists trainingLists(Node *node, const ObjectRef &netValue, const 
    const std::size_t nIn = object_cast<Vector<ObjectRef>>(trainIn).size();
    if (nIn != object_cast<Vector<ObjectRef>>(trainOut).size() ||
        (trainWeight && nIn != object_cast<Vector<ObjectRef>>(*trainWeight).size()))
-      throw new NodeException(node, "Input buffer sizes don't fit", __FILE__, __LINE__);
+      refuseFor(*node, "Input buffer sizes don't fit");
    lists.net = &object_cast<FFNet>(netValue);
-   if (lists.net->getTopo().size() < 2) throw new NodeException(node, "The network is empty", __FILE__, __LINE__);
+   if (lists.net->getTopo().size() < 2) refuseFor(*node, "The network is empty");
    lists.tin = patternList(node, trainIn, lists.net->getNbInputs(), "TRAIN_IN");
    lists.tout = patternList(node, trainOut, lists.net->getNbOutputs(), "TRAIN_OUT");
    if (trainWeight) lists.tweight = patternList(node, *trainWeight, lists.net->getNbOutputs(), "TRAIN_WEIGHT");
@@ -78,7 +76,7 @@ inline SetTrainingLists setTrainingLists(Node *node, const ObjectRef &trainIn, c
    lists.tout = patternList(node, trainOut, nOut, "TRAIN_OUT");
    std::vector<float *> ids = patternList(node, trainId, 1, "TRAIN_ID");
    if (lists.tin.size() != lists.tout.size() || lists.tin.size() != ids.size())
-      throw new NodeException(node, "Input buffer sizes don't fit", __FILE__, __LINE__);
+      refuseFor(*node, "Input buffer sizes don't fit");
    for (const float *value : ids) {
       const double rounded = std::floor(static_cast<double>(*value) + 0.5);
       // Out of int range (or not a number): an id no set holds.

@@ -3,6 +3,7 @@
 #include "BufferedNode.h"
 #include "CodebookMap.h"
 #include "Vector.h"
+#include "node_refusal.h"
 
 namespace NV {
 
@@ -19,7 +20,7 @@ class CMCalc : public BufferedNode {
       cmID = addInput("CM");
       outputID = addOutput("OUTPUT");
       outputLength = dereference_cast<int>(parameters.get("OUTPUTLENGTH"));
-      construct_assert(outputLength >= 0, "OUTPUTLENGTH is negative", __FILE__, __LINE__);
+      if (outputLength < 0) refuseFor(*this, "OUTPUTLENGTH is negative");
    }
 
    void calculate(int, int count, Buffer &out) override {
@@ -28,15 +29,14 @@ class CMCalc : public BufferedNode {
       const CodebookMap &cm = object_cast<CodebookMap>(cmRef);
       const Vector<float> &x = object_cast<Vector<float>>(frameRef);
       const std::string fault = cm.fault();
-      rt_assert(fault.empty(), fault, __FILE__, __LINE__);
-      rt_assert(outputLength <= cm.outputLength(),
-                "OUTPUTLENGTH is " + std::to_string(outputLength) + ", beyond the map's " +
-                    std::to_string(cm.outputLength()),
-                __FILE__, __LINE__);
-      rt_assert(x.size() >= static_cast<std::size_t>(std::max(cm.quantiser()->getLength(), 0)),
-                "Input frame shorter than the quantiser's vectors", __FILE__, __LINE__);
+      if (!fault.empty()) refuseFor(*this, fault);
+      if (outputLength > cm.outputLength())
+         refuseFor(*this, "OUTPUTLENGTH is " + std::to_string(outputLength) + ", beyond the map's " +
+                              std::to_string(cm.outputLength()));
+      if (x.size() < static_cast<std::size_t>(std::max(cm.quantiser()->getLength(), 0)))
+         refuseFor(*this, "Input frame shorter than the quantiser's vectors");
       const float *mapped = cm.calcOutput(x.data());
-      rt_assert(mapped != nullptr, "The quantiser gives a class the map has no vector for", __FILE__, __LINE__);
+      if (mapped == nullptr) refuseFor(*this, "The quantiser gives a class the map has no vector for");
       RCPtr<Vector<float>> output(Vector<float>::alloc(outputLength));
       std::copy(mapped, mapped + outputLength, output->begin());
       out[count] = output;

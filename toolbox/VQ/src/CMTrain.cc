@@ -26,9 +26,8 @@ class CMTrain : public BufferedNode {
       const Vector<ObjectRef> &outFrames = object_cast<Vector<ObjectRef>>(outRef);
       RCPtr<VQ> vq = vqRef;
       const std::string fault = vq->fault();
-      rt_assert(fault.empty(), fault, __FILE__, __LINE__);
-      rt_assert(outFrames.size() >= inFrames.size(), "TRAIN_OUT holds fewer frames than TRAIN_IN", __FILE__,
-                __LINE__);
+      if (!fault.empty()) refuseFor(*this, fault);
+      if (outFrames.size() < inFrames.size()) refuseFor(*this, "TRAIN_OUT holds fewer frames than TRAIN_IN");
       const std::size_t outLength = firstFrameLength(*this, outFrames, "TRAIN_OUT holds no frame");
       const std::vector<float *> inData =
           framePointers(*this, inFrames, static_cast<std::size_t>(std::max(vq->getLength(), 0)), "TRAIN_IN");

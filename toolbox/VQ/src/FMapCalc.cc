@@ -3,6 +3,7 @@
 #include "BufferedNode.h"
 #include "FeatureMap.h"
 #include "Vector.h"
+#include "node_refusal.h"
 
 namespace NV {
 
@@ -24,8 +25,8 @@ class FMapCalc : public BufferedNode {
       ObjectRef fmapRef = getInput(fmapID, count);
       const FeatureMap &fmap = object_cast<FeatureMap>(fmapRef);
       const Vector<float> &x = object_cast<Vector<float>>(frameRef);
-      rt_assert(x.size() >= static_cast<std::size_t>(std::max(fmap.getInDimension(), 0)),
-                "Input frame shorter than the tree's input dimension", __FILE__, __LINE__);
+      if (x.size() < static_cast<std::size_t>(std::max(fmap.getInDimension(), 0)))
+         refuseFor(*this, "Input frame shorter than the tree's input dimension");
       RCPtr<Vector<float>> output(Vector<float>::alloc(fmap.getOutDimension()));
       fmap.calc(x.data(), output->data());
       out[count] = output;

@@ -26,8 +26,7 @@ class FMapTrain : public BufferedNode {
       const Vector<ObjectRef> &inFrames = object_cast<Vector<ObjectRef>>(inRef);
       const Vector<ObjectRef> &outFrames = object_cast<Vector<ObjectRef>>(outRef);
       std::cerr << "inputs converted\n";
-      rt_assert(outFrames.size() >= inFrames.size(), "TRAIN_OUT holds fewer frames than TRAIN_IN", __FILE__,
-                __LINE__);
+      if (outFrames.size() < inFrames.size()) refuseFor(*this, "TRAIN_OUT holds fewer frames than TRAIN_IN");
       const std::size_t inDimension = firstFrameLength(*this, inFrames, "TRAIN_IN holds no frame");
       const std::size_t outDimension = firstFrameLength(*this, outFrames, "TRAIN_OUT holds no frame");
       const std::vector<float *> inData = framePointers(*this, inFrames, inDimension, "TRAIN_IN");

@@ -2,6 +2,7 @@
 #include "Node.h"
 #include "Vector.h"
 #include "net_types.h"
+#include "node_refusal.h"
 
 namespace NV {
 
@@ -31,14 +32,14 @@ class MMIScore : public Node {
    }
 
    ObjectRef getOutput(int output_id, int count) override {
-      if (output_id != outputID) throw new NodeException(this, "MMIScore: Unknown output id", __FILE__, __LINE__);
+      if (output_id != outputID) refuseFor(*this, "MMIScore: Unknown output id");
       if (count == cachedCount) return cached;
       ObjectRef frameRef = getInput(framesID, count);
       ObjectRef mmiRef = getInput(mmiID, count);
       const Vector<float> &frame = object_cast<Vector<float>>(frameRef);
       const Cell &mmi = object_cast<Cell>(mmiRef);
-      rt_assert(frame.size() >= static_cast<std::size_t>(std::max(mmi.getDimension(), 0)),
-                "Frame shorter than the tree's dimension", __FILE__, __LINE__);
+      if (frame.size() < static_cast<std::size_t>(std::max(mmi.getDimension(), 0)))
+         refuseFor(*this, "Frame shorter than the tree's dimension");
       cached = ObjectRef(NetCType<int>::alloc(mmi.belongs(frame.data())));
       cachedCount = count;
       return cached;

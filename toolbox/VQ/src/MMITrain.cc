@@ -19,7 +19,7 @@ class MMITrain : public BufferedNode {
    void calculate(int, int count, Buffer &out) override {
       ObjectRef inputRef = getInput(framesID, count);
       const Vector<ObjectRef> &classes = object_cast<Vector<ObjectRef>>(inputRef);
-      rt_assert(!classes.empty(), "No class to train on", __FILE__, __LINE__);
+      if (classes.empty()) refuseFor(*this, "No class to train on");
       // The first frame of class 0 gives the length every split may compare.
       const std::size_t dimension = firstFrameLength(*this, object_cast<Vector<ObjectRef>>(classes[0]), "class 0 holds no frame");
       RCPtr<Cell> root(new Cell(static_cast<int>(dimension), static_cast<int>(classes.size())));

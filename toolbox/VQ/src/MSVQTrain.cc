@@ -29,7 +29,7 @@ class MSVQTrain : public VQTrainNode {
       for (int size : stagesSizes) {
          checkCodebookSize(*this, "A stage size", size, binary);
          classes *= binary ? (1LL << std::max(size, 0)) : std::max(size, 1);
-         rt_assert(classes <= INT_MAX, "STAGES give too many classes", __FILE__, __LINE__);
+         if (classes > INT_MAX) refuseFor(*this, "STAGES give too many classes");
       }
       RCPtr<MSVQ> msvq(new MSVQ(stagesSizes, VQ::euclidian));
       msvq->train(data, length, binary);

@@ -13,7 +13,7 @@ class VQWeightMeans : public VQApplyNode {
 
    void calculate(int, int count, Buffer &out) override {
       const Operands op = operands(count, FrameRule::AnyLength);
-      rt_assert(outputLength <= op.vq.getLength(), "OUTPUTLENGTH is longer than the codewords", __FILE__, __LINE__);
+      if (outputLength > op.vq.getLength()) refuseFor(*this, "OUTPUTLENGTH is longer than the codewords");
       RCPtr<Vector<float>> output(Vector<float>::alloc(outputLength));
       op.vq.weightMeans(op.x, *output);
       out[count] = output;

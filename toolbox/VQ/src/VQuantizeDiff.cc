@@ -19,7 +19,7 @@ class VQuantizeDiff : public VQApplyNode {
 
    void calculate(int, int count, Buffer &out) override {
       const Operands op = operands(count, FrameRule::SameAsCodeword);
-      rt_assert(op.x.size() == static_cast<std::size_t>(length), "Input frame not of LENGTH", __FILE__, __LINE__);
+      if (op.x.size() != static_cast<std::size_t>(length)) refuseFor(*this, "Input frame not of LENGTH");
       RCPtr<Vector<float>> output(Vector<float>::alloc(length));
       for (int j = 0; j < length; j++) change[j] = op.x[j] - prev[j];
       const std::vector<float> &mean = op.vq[op.vq.getClassID(change.data(), nullptr)];

@@ -14,10 +14,7 @@ void checkCodebookSize(Node &node, const std::string &name, int size, bool binar
 }
 
 int levelsParameter(Node &node, const ParameterSet &params, std::source_location where) {
-   const int levels = dereference_cast<int>(params.get("LEVELS"));
-   if (levels > kMaxLevels)
-      refuseFor(node, "LEVELS is " + std::to_string(levels) + ", above " + std::to_string(kMaxLevels), where);
-   return levels;
+   return cappedParameter(node, params, "LEVELS", kMaxLevels, where);
 }
 
 VQApplyNode::VQApplyNode(std::string nodeName, const ParameterSet &params)
@@ -33,12 +30,12 @@ VQApplyNode::Operands VQApplyNode::operands(int count, FrameRule rule) {
    const KMeans &vq = object_cast<KMeans>(vqRef);
    const Vector<float> &x = object_cast<Vector<float>>(frameRef);
    const std::string fault = vq.fault();
-   rt_assert(fault.empty(), fault, __FILE__, __LINE__);
+   if (!fault.empty()) refuseFor(*this, fault);
    const std::size_t length = vq.getLength();
    if (rule == FrameRule::AtLeastCodeword)
-      rt_assert(x.size() >= length, "Input frame shorter than the codewords", __FILE__, __LINE__);
+      if (x.size() < length) refuseFor(*this, "Input frame shorter than the codewords");
    if (rule == FrameRule::SameAsCodeword)
-      rt_assert(x.size() == length, "Input frame not of the codewords' length", __FILE__, __LINE__);
+      if (x.size() != length) refuseFor(*this, "Input frame not of the codewords' length");
    return {vqRef, frameRef, vq, x};
 }
 

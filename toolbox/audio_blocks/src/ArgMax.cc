@@ -14,8 +14,8 @@ class ArgMax : public FrameNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(range.first > range.last || static_cast<std::size_t>(range.last) < x->size(),
-                "END lies past the end of the frame", __FILE__, __LINE__);
+      if (range.first <= range.last && static_cast<std::size_t>(range.last) >= x->size())
+         refuseFor(*this, "END lies past the end of the frame");
       const dsp::Peak peak = dsp::argMax(*x, range.first, range.last);
       RCPtr<Vector<float>> y = newFrame(2);
       (*y)[0] = peak.value;

@@ -58,7 +58,7 @@ class AudioStream : public BufferedNode {
 
    void setEncoding(const std::string &name) {
       const std::optional<EncodeType> found = dsp::encodingFromName(name);
-      if (!found) throw_error(false, "Invalid encoding: " + name, __FILE__, __LINE__);
+      if (!found) refuseFor(*this, "Invalid encoding: " + name);
       encoding = *found;
       sampleBytes = dsp::bytesPerSample(encoding);
       raw.resize(static_cast<std::size_t>(advance) * sampleBytes);
@@ -121,12 +121,12 @@ class AudioStream : public BufferedNode {
    void skipSphereHeader(const ObjectRef &stream) {
       std::uint8_t lead[dsp::kSphereLeadBytes];
       if (!readStream(lead, dsp::kSphereLeadBytes, stream))
-         throw_error(true, "Looks like an empty file", __FILE__, __LINE__);
+         refuseFor(*this, "Looks like an empty file");
       int left = dsp::sphereHeaderLength(lead) - dsp::kSphereLeadBytes;
       std::uint8_t scratch[1024];
       while (left > 0) {
          const int block = std::min(left, static_cast<int>(sizeof scratch));
-         if (!readStream(scratch, block, stream)) throw_error(true, "Truncated SPHERE file", __FILE__, __LINE__);
+         if (!readStream(scratch, block, stream)) refuseFor(*this, "Truncated SPHERE file");
          left -= block;
       }
    }

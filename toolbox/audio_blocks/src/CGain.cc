@@ -12,7 +12,7 @@ class CGain : public FramePair {
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(firstID, count));
       const InputFrame gain(getInput(secondID, count));
-      rt_assert(!gain->empty(), "GAIN is an empty frame", __FILE__, __LINE__);
+      if (gain->empty()) refuseFor(*this, "GAIN is an empty frame");
       RCPtr<Vector<float>> y = newFrame(x->size());
       dsp::gainFrame(*x, *y, (*gain)[0]);
       out[count] = y;

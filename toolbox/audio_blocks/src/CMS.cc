@@ -18,12 +18,6 @@ class CMS : public FrameNode {
    bool started = false;
    int total = 0;
 
-   int reachParameter(const ParameterSet &params, const std::string &name) {
-      const int value = dereference_cast<int>(params.get(name));
-      if (value < 0 || value > maxRequestFrames) refuseFor(*this, name + " out of range");
-      return value;
-   }
-
    InputFrame frameAt(int count) {
       InputFrame f(getInput(inputID, count));
       requireFrameLength(*this, *f, length);
@@ -34,8 +28,8 @@ class CMS : public FrameNode {
    CMS(std::string nodeName, const ParameterSet &params) : FrameNode(std::move(nodeName), params) {
       inOrder = true;
       length = lengthParameter(*this, params, "LENGTH");
-      lookBack = reachParameter(params, "LOOKBACK");
-      lookAhead = reachParameter(params, "LOOKAHEAD");
+      lookBack = reachParameter(*this, params, "LOOKBACK");
+      lookAhead = reachParameter(*this, params, "LOOKAHEAD");
       // An empty window would leave nothing to average.
       if (lookAhead + lookBack == 0) refuseFor(*this, "LOOKAHEAD and LOOKBACK are both 0");
       inputsCache[inputID].lookAhead = lookAhead;

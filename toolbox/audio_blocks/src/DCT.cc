@@ -19,7 +19,7 @@ class DCT : public FrameNode {
       const bool useFast = optionalParameter<bool>(params, "FAST", true);
       int outputLength = length;
       if (params.exist("OUTPUTLENGTH")) {
-         if (useFast) throw_error(false, "OUTPUTLENGTH can only be specified if FAST=false", __FILE__, __LINE__);
+         if (useFast) refuseFor(*this, "OUTPUTLENGTH can only be specified if FAST=false");
          outputLength = lengthParameter(*this, params, "OUTPUTLENGTH");
       }
       asNodeFailure(*this, [&] {

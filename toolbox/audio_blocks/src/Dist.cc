@@ -12,7 +12,7 @@ class Dist : public FramePair {
    void calculate(int, int count, Buffer &out) override {
       const InputFrame a(getInput(firstID, count));
       const InputFrame b(getInput(secondID, count));
-      rt_assert(a->size() == b->size(), "Vector size don't match", __FILE__, __LINE__);
+      if (a->size() != b->size()) refuseFor(*this, "Vector size don't match");
       out[count] = ObjectRef(NetCType<float>::alloc(dsp::cosineSimilarity(*a, *b)));
    }
 };

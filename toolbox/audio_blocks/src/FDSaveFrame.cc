@@ -23,9 +23,8 @@ class FDSaveFrame : public FrameWriter {
          const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
          if (n < 0 && errno == EINTR) continue;
          if (n < 0)
-            throw_error(true, std::string("Cannot write to the file descriptor: ") + std::strerror(errno), __FILE__,
-                        __LINE__);
-         rt_assert(n > 0, "Cannot write to the file descriptor: nothing was written", __FILE__, __LINE__);
+            refuseFor(*this, std::string("Cannot write to the file descriptor: ") + std::strerror(errno));
+         if (n <= 0) refuseFor(*this, "Cannot write to the file descriptor: nothing was written");
          done += static_cast<std::size_t>(n);
       }
    }

@@ -10,7 +10,7 @@ class FFTFlip : public FrameNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(!x->empty(), "Input frame is empty", __FILE__, __LINE__);
+      if (x->empty()) refuseFor(*this, "Input frame is empty");
       RCPtr<Vector<float>> y = newFrame(2 * x->size());
       dsp::fftFlip(*x, *y);
       out[count] = y;

@@ -12,7 +12,7 @@ class IRFFT : public FrameNode {
    void calculate(int, int count, Buffer &out) override {
       ObjectRef in = getInput(inputID, count);
       const auto &x = object_cast<Vector<std::complex<float>>>(in);
-      rt_assert(!x.empty(), "Input frame is empty", __FILE__, __LINE__);
+      if (x.empty()) refuseFor(*this, "Input frame is empty");
       RCPtr<Vector<float>> y = newFrame(2 * x.size());
       dsp::complexInverse(x, *y);
       out[count] = y;

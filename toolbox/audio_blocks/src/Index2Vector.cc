@@ -12,7 +12,7 @@ class Index2Vector : public OneHotNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(!x->empty(), "Input frame is empty", __FILE__, __LINE__);
+      if (x->empty()) refuseFor(*this, "Input frame is empty");
       out[count] = oneHot(std::trunc((*x)[0]));
    }
 };

@@ -15,8 +15,8 @@ class OffsetMatrix : public FrameNode {
    OffsetMatrix(std::string nodeName, const ParameterSet &params) : FrameNode(std::move(nodeName), params) {
       columns = lengthParameter(*this, params, "COLUMNS", 0);
       rows = lengthParameter(*this, params, "ROWS", 0);
-      construct_assert(static_cast<long long>(rows) * columns <= dsp::kMaxLength, "ROWS times COLUMNS is too large",
-                       __FILE__, __LINE__);
+      if (static_cast<long long>(rows) * columns > dsp::kMaxLength)
+         refuseFor(*this, "ROWS times COLUMNS is too large");
    }
 
    void calculate(int, int count, Buffer &out) override {
@@ -24,7 +24,7 @@ class OffsetMatrix : public FrameNode {
       const long long n = static_cast<long long>(x->size());
       if (n < static_cast<long long>(columns) + rows - 1) {
          std::cerr << columns << " " << rows << " " << n << std::endl;
-         throw_error(true, "Frame too small", __FILE__, __LINE__);
+         refuseFor(*this, "Frame too small");
       }
       RCPtr<Matrix<float>> m(new Matrix<float>(rows, columns));
       for (int i = 0; i < rows; ++i)

@@ -11,7 +11,7 @@ class PS : public FrameNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(x->size() >= 2, "A spectrum needs at least 2 values", __FILE__, __LINE__);
+      if (x->size() < 2) refuseFor(*this, "A spectrum needs at least 2 values");
       RCPtr<Vector<float>> y = newFrame(x->size() / 2);
       dsp::powerSpectrum(*x, *y);
       out[count] = y;

@@ -12,8 +12,8 @@ class PackFrames : public TimeWindowNode {
  public:
    PackFrames(std::string nodeName, const ParameterSet &params) : TimeWindowNode(std::move(nodeName), params) {
       length = lengthParameter(*this, params, "LENGTH", 0);
-      lookAhead = reach(params, "FRONT");
-      lookBack = reach(params, "BACK");
+      lookAhead = reachParameter(*this, params, "FRONT");
+      lookBack = reachParameter(*this, params, "BACK");
       if (static_cast<long long>(windowSize()) * length > dsp::kMaxLength)
          refuseFor(*this, "LENGTH * (FRONT + BACK + 1) is too large");
       keepWindow();

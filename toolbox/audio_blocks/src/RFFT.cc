@@ -10,7 +10,7 @@ class RFFT : public FrameNode {
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(!x->empty(), "Input frame is empty", __FILE__, __LINE__);
+      if (x->empty()) refuseFor(*this, "Input frame is empty");
       RCPtr<Vector<std::complex<float>>> y(Vector<std::complex<float>>::alloc((x->size() + 1) / 2));
       dsp::complexSpectrum(*x, *y);
       out[count] = y;

@@ -14,14 +14,6 @@ class SampleDelay : public FrameNode {
    bool fixedDelay;
    int delayID = -1;
 
-   // How far the node may reach around count, from a LOOKBACK or LOOKAHEAD
-   // parameter.
-   int reach(const ParameterSet &params, const std::string &name) {
-      const int frames = optionalParameter<int>(params, name, 0);
-      if (frames < 0 || frames > maxRequestFrames) refuseFor(*this, name + " out of range");
-      return frames;
-   }
-
    // The delay of frame count from the DELAY input, truncated toward zero;
    // compared as a double so that nothing outside int is converted.
    int delayAt(int count) {
@@ -42,8 +34,12 @@ class SampleDelay : public FrameNode {
          if (delay < 0) refuseFor(*this, "DELAY must not be negative");
       } else {
          delayID = addInput("DELAY");
-         inputsCache[inputID].lookBack = reach(params, "LOOKBACK");
-         inputsCache[inputID].lookAhead = reach(params, "LOOKAHEAD");
+         // Absent, the node reaches no frame but the current one.
+         const auto reach = [&](const std::string &name) {
+            return params.exist(name) ? reachParameter(*this, params, name) : 0;
+         };
+         inputsCache[inputID].lookBack = reach("LOOKBACK");
+         inputsCache[inputID].lookAhead = reach("LOOKAHEAD");
       }
    }
 

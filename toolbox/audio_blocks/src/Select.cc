@@ -11,13 +11,13 @@ class Select : public FrameNode {
  public:
    Select(std::string nodeName, const ParameterSet &params)
        : FrameNode(std::move(nodeName), params), range(rangeParameters(*this, params)) {
-      construct_assert(range.first <= static_cast<long long>(range.last) + 1, "START lies more than one past END",
-                       __FILE__, __LINE__);
+      if (range.first > static_cast<long long>(range.last) + 1)
+         refuseFor(*this, "START lies more than one past END");
    }
 
    void calculate(int, int count, Buffer &out) override {
       const InputFrame x(getInput(inputID, count));
-      rt_assert(range.last < static_cast<long long>(x->size()), "Input vector too short", __FILE__, __LINE__);
+      if (range.last >= static_cast<long long>(x->size())) refuseFor(*this, "Input vector too short");
       RCPtr<Vector<float>> y = newFrame(static_cast<std::size_t>(range.last - range.first + 1));
       std::copy(x->begin() + range.first, x->begin() + range.last + 1, y->begin());
       out[count] = y;

@@ -11,8 +11,8 @@ class TimeAutocorr : public TimeWindowNode {
  public:
    TimeAutocorr(std::string nodeName, const ParameterSet &params) : TimeWindowNode(std::move(nodeName), params) {
       inputLength = lengthParameter(*this, params, "INPUTLENGTH", 0);
-      lookAhead = reach(params, "LOOKAHEAD");
-      lookBack = reach(params, "LOOKBACK");
+      lookAhead = reachParameter(*this, params, "LOOKAHEAD");
+      lookBack = reachParameter(*this, params, "LOOKBACK");
       keepWindow();
    }
 

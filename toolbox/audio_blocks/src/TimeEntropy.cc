@@ -8,8 +8,8 @@ namespace NV {
 class TimeEntropy : public TimeWindowNode {
  public:
    TimeEntropy(std::string nodeName, const ParameterSet &params) : TimeWindowNode(std::move(nodeName), params) {
-      lookAhead = reach(params, "LOOKAHEAD");
-      lookBack = reach(params, "LOOKBACK");
+      lookAhead = reachParameter(*this, params, "LOOKAHEAD");
+      lookBack = reachParameter(*this, params, "LOOKBACK");
       keepWindow();
    }
 

@@ -35,11 +35,7 @@ class TimeFilter : public FrameNode {
       length = lengthParameter(*this, params, params.exist("INPUTLENGTH") ? "INPUTLENGTH" : "LENGTH");
       fir = coefficients(params, "FIR");
       iir = coefficients(params, "IIR");
-      if (params.exist("LOOKAHEAD")) {
-         const int ahead = dereference_cast<int>(params.get("LOOKAHEAD"));
-         if (ahead < 0 || ahead > maxRequestFrames) refuseFor(*this, "LOOKAHEAD out of range");
-         inputsCache[inputID].lookAhead = ahead;
-      }
+      if (params.exist("LOOKAHEAD")) inputsCache[inputID].lookAhead = reachParameter(*this, params, "LOOKAHEAD");
       inputsCache[inputID].lookBack = std::max(0, static_cast<int>(fir.size()) - inputsCache[inputID].lookAhead - 1);
    }
 

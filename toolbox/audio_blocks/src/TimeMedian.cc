@@ -11,8 +11,8 @@ class TimeMedian : public TimeWindowNode {
  public:
    TimeMedian(std::string nodeName, const ParameterSet &params) : TimeWindowNode(std::move(nodeName), params) {
       length = lengthParameter(*this, params, "LENGTH", 0);
-      lookBack = reach(params, "LOOKBACK");
-      lookAhead = reach(params, "LOOKAHEAD");
+      lookBack = reachParameter(*this, params, "LOOKBACK");
+      lookAhead = reachParameter(*this, params, "LOOKAHEAD");
       keepWindow();
    }
 

@@ -133,7 +133,7 @@ class WavInputSound : public NV::StreamSource {
       auto *wav = new WavIStream(fileName);
       stream = ObjectRef(new NV::IStream(wav, true));
       std::cerr << "done" << std::endl;
-      if (!wav->problem().empty()) throw_error(true, wav->problem(), __FILE__, __LINE__);
+      if (!wav->problem().empty()) refuseFor(*this, wav->problem());
    }
 };
 

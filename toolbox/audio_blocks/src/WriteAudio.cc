@@ -17,8 +17,8 @@ class WriteAudio : public FrameWriter {
          std::cerr << "WriteAudio : SAMPLE_SIZE must be greater than 7. Using 8 instead..." << std::endl;
          sampleBytes = 1;
       } else {
-         construct_assert(bits == 8 || bits == 16 || bits == 32,
-                          "SAMPLE_SIZE must be 8, 16 or 32, not " + std::to_string(bits), __FILE__, __LINE__);
+         if (bits != 8 && bits != 16 && bits != 32)
+            refuseFor(*this, "SAMPLE_SIZE must be 8, 16 or 32, not " + std::to_string(bits));
          sampleBytes = bits / 8;
       }
    }
@@ -29,7 +29,7 @@ class WriteAudio : public FrameWriter {
       std::ostream &out = object_cast<OStream>(destination);
       out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
       out.flush();
-      rt_assert(out.good(), "Cannot write to the output stream", __FILE__, __LINE__);
+      if (!out.good()) refuseFor(*this, "Cannot write to the output stream");
    }
 };
 

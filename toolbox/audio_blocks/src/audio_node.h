@@ -26,6 +26,14 @@ inline int lengthParameter(Node &node, const ParameterSet &params, const std::st
    return boundedParameter(node, params, name, minimum, dsp::kMaxLength, where);
 }
 
+// How far a node reaches around the current frame, from a LOOKBACK or
+// LOOKAHEAD parameter: the engine keeps that many frames.
+inline int reachParameter(Node &node, const ParameterSet &params, const std::string &name,
+                          std::source_location where = std::source_location::current()) {
+   return boundedParameter(
+       node, params, name, 0, maxRequestFrames, [&](int) { return name + " out of range"; }, where);
+}
+
 // A float frame taken from an input, held for as long as it is read.
 class InputFrame {
    ObjectRef held;
@@ -123,7 +131,7 @@ class OneHotNode : public FrameNode {
    // Refused with "Index out of range" unless 0 <= index < LENGTH; compared
    // as a double, so that no value outside int is ever converted.
    RCPtr<Vector<float>> oneHot(double index) {
-      rt_assert(index >= 0.0 && index < length, "Index out of range", __FILE__, __LINE__);
+      if (!(index >= 0.0 && index < length)) refuseFor(*this, "Index out of range");
       RCPtr<Vector<float>> y = newFrame(length);
       std::fill(y->begin(), y->end(), 0.0f);
       (*y)[static_cast<std::size_t>(index)] = 1.0f;
@@ -194,7 +202,7 @@ class StreamSource : public Node {
    }
 
    ObjectRef getOutput(int output_id, int) override {
-      if (output_id != outputID) throw_error(true, "Sound: Unknown output id", __FILE__, __LINE__);
+      if (output_id != outputID) refuseFor(*this, "Sound: Unknown output id");
       return stream;
    }
 };

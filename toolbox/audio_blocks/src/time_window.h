@@ -15,12 +15,6 @@ class TimeWindowNode : public FrameNode {
    int lookAhead;
    int lookBack;
 
-   int reach(const ParameterSet &params, const std::string &name) {
-      const int frames = dereference_cast<int>(params.get(name));
-      if (frames < 0 || frames > maxRequestFrames) refuseFor(*this, name + " out of range");
-      return frames;
-   }
-
    void keepWindow() {
       inputsCache[inputID].lookAhead = lookAhead;
       inputsCache[inputID].lookBack = lookBack;

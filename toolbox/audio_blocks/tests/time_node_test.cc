@@ -104,3 +104,27 @@ TEST(TimeStatistics, Refusals) {
    expectRefused(at("TimeMedian", window("LENGTH", 3, -1, 1), {f3}, 0), "LOOKBACK out of range");
    expectRefused(at("TimeEntropy", window("", 0, 0, maxRequestFrames + 1), {f3}, 0), "LOOKAHEAD out of range");
 }
+
+// Every node that reaches around the current frame bounds the reach before the
+// engine keeps that many frames for it.
+TEST(Reach, RefusedOutsideZeroToTheRequestLimit) {
+   const int tooFar = maxRequestFrames + 1;
+   const ParameterSet fir = parameters({{"LENGTH", intObject(1)}, {"FIR", textObject("<Vector 1>")},
+                                        {"IIR", textObject("<Vector 1>")}, {"LOOKAHEAD", intObject(-1)}});
+   const struct {
+      const char *type;
+      ParameterSet params;
+      const char *message;
+   } cases[] = {
+       {"CMS", window("LENGTH", 1, -1, 1), "LOOKBACK out of range"},
+       {"CMS", window("LENGTH", 1, 1, tooFar), "LOOKAHEAD out of range"},
+       {"SampleDelay", intParameters({{"LENGTH", 1}, {"LOOKBACK", tooFar}}), "LOOKBACK out of range"},
+       {"SampleDelay", intParameters({{"LENGTH", 1}, {"LOOKAHEAD", -1}}), "LOOKAHEAD out of range"},
+       {"TimeFilter", fir, "LOOKAHEAD out of range"},
+       {"PackFrames", intParameters({{"LENGTH", 1}, {"FRONT", 0}, {"BACK", -1}}), "BACK out of range"},
+   };
+   for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.type) + ": " + c.message);
+      expectRefused([&] { ToolboxRig rig(c.type, c.params); }, c.message);
+   }
+}
