@@ -18,6 +18,9 @@ class NNetSetInit : public BufferedNode {
    int nbNets;
 
  public:
+   // Each network of the set is made whole, and NB_NETS comes from a document.
+   static constexpr int maxNets = 1 << 16;
+
    NNetSetInit(std::string nodeName, const ParameterSet &params) : BufferedNode(std::move(nodeName), params) {
       outputID = addOutput("OUTPUT");
       trainInID = addInput("TRAIN_IN");
@@ -27,7 +30,7 @@ class NNetSetInit : public BufferedNode {
       topoText >> topo;
       std::istringstream functionText(object_cast<String>(parameters.get("FUNCTIONS")));
       functionText >> functions;
-      nbNets = dereference_cast<int>(parameters.get("NB_NETS"));
+      nbNets = cappedParameter(*this, parameters, "NB_NETS", maxNets);
       FFNet::checkShape(topo, functions);
       if (nbNets < 1) refuseFor(*this, "NB_NETS must be at least 1");
       if (const auto seed = optionalValue<int>(parameters, "RAND_SEED")) srand(*seed);

@@ -323,6 +323,9 @@ TEST(NNetToolbox, SetSplitsByIdAndRunsTheChosenNetwork) {
    expectFailure([&] { setCalc(set, 0, {0}, 2); }, "Output length mismatch");
    expectFailure([&] { setInit({{0}, {1}, {3}}); }, "class id 3 outside 0..3-1");
    expectFailure([&] { setInit({{0}, {1}}); }, "Input buffer sizes don't fit");
+   // The number of networks sizes the set before any training data is read.
+   expectFailure([&] { setInit({{0}, {1}, {2}}, 0); }, "NB_NETS must be at least 1");
+   expectFailure([&] { setInit({{0}, {1}, {2}}, 2000000000); }, "NB_NETS is 2000000000, above 65536");
 }
 
 // Two identical sets merge into copies; training the merged set leaves its
