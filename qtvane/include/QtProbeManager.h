@@ -14,6 +14,7 @@ class QtProbeManager : public QObject {
 
  public:
    explicit QtProbeManager(QtRunContext *context);
+   ~QtProbeManager() override;
    QtRunContext *getContext() { return context; }
    NorvaneTCPServer *getServer() { return server; }
 
