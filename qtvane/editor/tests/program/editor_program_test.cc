@@ -17,7 +17,7 @@
 #include <QThread>
 
 #include "../editor/editor_fixture.h"
-#include "../harness.h"
+#include "harness.h"
 #include "EditorMain.h"
 #include "QtConnectDialog.h"
 #include "QtDocument.h"
