@@ -88,7 +88,7 @@ bench:
 # Renders the README's pictures with Xvfb; no test needs a display.
 screenshots: build
 	@bash scripts/deps.sh screenshots
-	NORVANE_PATH=$(CURDIR)/toolbox xvfb-run -a build/bin/network-screenshot qtvane/tools/screenshot.n docs/images/network.png
+	NORVANE_PATH=$(CURDIR)/toolbox xvfb-run -a build/bin/network-screenshot qtvane/editor/tools/screenshot.n docs/images/network.png
 	xvfb-run -a build/bin/editor-screenshot examples/mfcc.n docs/images/editor.png mfcc_frames
 	xvfb-run -a build/bin/viewer-screenshot docs/images/viewer.png
 

@@ -12,7 +12,7 @@ import time
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 env = dict(os.environ, NORVANE_ANNOUNCE_ADDRESS="127.0.0.1",
-           NORVANE_PATH=os.path.join(build, "qtvane/tests/toolbox"))
+           NORVANE_PATH=os.path.join(build, "testing/toolbox"))
 
 HEAD = '<?xml version="1.0" encoding="UTF-8"?>\n<Document version="1" connectionPort="0">\n'
 

@@ -49,7 +49,7 @@ class Runner:
 
     def __init__(self, text):
         env = dict(os.environ, NORVANE_ANNOUNCE_ADDRESS="127.0.0.1",
-                   NORVANE_PATH=os.path.join(build, "qtvane/tests/toolbox"))
+                   NORVANE_PATH=os.path.join(build, "testing/toolbox"))
         with tempfile.NamedTemporaryFile("w", suffix=".n", delete=False) as f:
             f.write(text)
         self.path = f.name

@@ -11,9 +11,9 @@
 #include <QTextEdit>
 #include <csignal>
 
-#include "../documents.h"
+#include "documents.h"
 #include "../editor/editor_fixture.h"
-#include "../harness.h"
+#include "harness.h"
 #include "QtChildRunner.h"
 #include "QtConnectDialog.h"
 #include "QtDocument.h"

@@ -17,7 +17,7 @@
 #include <QThread>
 
 #include "../editor/editor_fixture.h"
-#include "../harness.h"
+#include "harness.h"
 #include "EditorMain.h"
 #include "QtConnectDialog.h"
 #include "QtDocument.h"
@@ -359,12 +359,14 @@ void useLoopbackCamera(const QString &configFolder) {
       settings.write("[camera]\nhost=127.0.0.1\nport=" + QByteArray::number(port) + "\n");
 }
 
-int main(int argc, char **argv) {
-   qputenv("QT_QPA_PLATFORM", "offscreen");
-   QTemporaryDir config;
-   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-   useLoopbackCamera(config.path());
-   qputenv("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");
-   ::testing::InitGoogleTest(&argc, argv);
-   return RUN_ALL_TESTS();
-}
+namespace {
+
+// Set up once the shared main has given the run its own settings folder.
+class LoopbackCamera : public ::testing::Environment {
+ public:
+   void SetUp() override { useLoopbackCamera(qEnvironmentVariable("XDG_CONFIG_HOME")); }
+};
+
+const auto *loopbackCamera = ::testing::AddGlobalTestEnvironment(new LoopbackCamera);
+
+}  // namespace

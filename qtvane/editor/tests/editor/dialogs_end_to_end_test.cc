@@ -1,6 +1,6 @@
 #include <QGridLayout>
 
-#include "../harness.h"
+#include "harness.h"
 #include "QtDocumentParameters.h"
 #include "QtNodeParameters.h"
 #include "dialog_fixture.h"
