@@ -132,14 +132,6 @@ inline std::string fileContents(const std::string &path) {
    return text.str();
 }
 
-// This process's resident memory, for tests that refuse gross growth.
-inline long residentKiB() {
-   std::ifstream status("/proc/self/status");
-   for (std::string line; std::getline(status, line);)
-      if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-   return 0;
-}
-
 // How often word occurs in text.
 inline int occurrences(const std::string &text, const std::string &word) {
    int n = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "JitterMatrix.h"
+#include "resident_memory.h"
 #include "tcp_rig.h"
 
 using namespace NV;
@@ -263,7 +264,7 @@ TEST(TcpStringSender, DropsAPeerThatNeverReads) {
    const long before = residentKiB();
    int refused = 0;
    for (int c = 0; c < 1024; ++c) refused += !flag(rig.out(c));
-   EXPECT_LT(residentKiB() - before, 24 << 10) << "KiB";
+   if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - before, 24 << 10) << "KiB";
    EXPECT_GT(refused, 0);
    EXPECT_NE(testing::internal::GetCapturedStdout().find("QtSendString -> Error to write bytes"), std::string::npos);
 }

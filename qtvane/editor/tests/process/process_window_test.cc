@@ -14,6 +14,7 @@
 #include "documents.h"
 #include "../editor/editor_fixture.h"
 #include "harness.h"
+#include "resident_memory.h"
 #include "QtChildRunner.h"
 #include "QtConnectDialog.h"
 #include "QtDocument.h"
@@ -222,14 +223,7 @@ TEST_F(ProcessWindowTest, RunStartsTheRunnerInTheDocumentsFolder) {
 // lines under one that counts the others, the editor's memory stays bounded,
 // and Stop still ends the child.
 TEST_F(ProcessWindowTest, TheOutputViewKeepsTheLastLines) {
-   auto resident = [] {
-      QFile status("/proc/self/status");
-      if (!status.open(QIODevice::ReadOnly)) return qint64(0);
-      for (const QByteArray &line : status.readAll().split('\n'))
-         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-      return qint64(0);
-   };
-   const qint64 start = resident();
+   const long start = residentKiB();
    auto doc = loadDocument(countingLoop(1000000000, 0, 0, true).c_str());
    auto *window = new QtProcessWindow(main, doc.get());
    const QRegularExpression header("^(\\d+) earlier lines were dropped$");
@@ -238,7 +232,7 @@ TEST_F(ProcessWindowTest, TheOutputViewKeepsTheLastLines) {
       return match.hasMatch() ? match.captured(1).toLongLong() : 0;
    };
    ASSERT_TRUE(QTest::qWaitFor([&] { return dropped() > 200000; }, 120000)) << dropped();
-   EXPECT_LT(resident() - start, qint64(100) << 20);
+   EXPECT_LT(residentKiB() - start, 100L << 10) << "KiB";
    stop(window);
    const QTextDocument *view = window->outputView()->document();
    EXPECT_EQ(view->blockCount(), QtProcessWindow::outputLineLimit + 1);

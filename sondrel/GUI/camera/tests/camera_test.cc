@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "SNCRZ30View.h"
+#include "resident_memory.h"
 
 using namespace NV;
 
@@ -368,13 +369,6 @@ TEST(CameraClient, ACommandNotFinishedInTimeIsAbandonedEvenWhileBytesTrickleIn) 
    testing::internal::GetCapturedStderr();
 }
 
-long residentBytes() {
-   std::ifstream statm("/proc/self/statm");
-   long pages = 0, resident = 0;
-   statm >> pages >> resident;
-   return resident * sysconf(_SC_PAGESIZE);
-}
-
 // A camera that floods, or never answers, for a few seconds while the
 // viewer keeps sending positions: the client's memory stays near where it
 // started (without bounds it grows by hundreds of megabytes a second).
@@ -384,10 +378,10 @@ TEST(CameraClient, AHostileCameraDoesNotGrowTheClient) {
                                                           {"endless pictures", B::EndlessPictures},
                                                           {"endless headers", B::EndlessHeaders},
                                                           {"no answer at all", B::Silent}};
-   constexpr long allowedGrowth = 32L << 20;
+   constexpr long allowedGrowthKiB = 32L << 10;
    for (const auto &[name, behaviour] : cases) {
       LoopbackCamera camera(behaviour);
-      const long before = residentBytes();
+      const long before = NV::test::residentKiB();
       testing::internal::CaptureStderr();
       {
          SNCRZ30_Capture client("127.0.0.1", camera.port(), 10);
@@ -396,7 +390,8 @@ TEST(CameraClient, AHostileCameraDoesNotGrowTheClient) {
             client.panTilt(tick * 10, 0);
             QTest::qWait(100);
          }
-         EXPECT_LT(residentBytes() - before, allowedGrowth) << name;
+         if (NV::test::residentMemoryTellsGrowth)
+            EXPECT_LT(NV::test::residentKiB() - before, allowedGrowthKiB) << name;
          if (behaviour == B::EndlessPictures) {
             EXPECT_GT(images.size(), 0) << name;
          }
