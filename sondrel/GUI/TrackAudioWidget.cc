@@ -60,7 +60,14 @@ TrackAudioWidget::TrackAudioWidget(QWidget *parent, bool startRecognisers, int b
    if (startRecognisers) startSphinxServers(basePort);
 }
 
-TrackAudioWidget::~TrackAudioWidget() = default;
+TrackAudioWidget::~TrackAudioWidget() {
+   // The recognisers end before the widget goes: a process that still runs
+   // when QObject deletes it would report its end to a half-destroyed widget.
+   for (QProcess *process : std::as_const(processes)) process->disconnect(this);
+   for (QProcess *process : std::as_const(processes)) process->kill();
+   for (QProcess *process : std::as_const(processes)) process->waitForFinished();
+   qDeleteAll(processes);
+}
 
 void TrackAudioWidget::setPlayer(std::unique_ptr<SourcePlayer> replacement) { player = std::move(replacement); }
 
