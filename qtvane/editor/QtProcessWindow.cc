@@ -223,6 +223,8 @@ void QtProcessWindow::linkProbed(int linkId, const QString &probeType) {
                            QMessageBox::Ok);
       return;
    }
+   // A remote runner's folder is not known here.
+   if (runner) probe->setRunFolder(runner->workingFolder());
    probe->init();
    probe->move(QCursor::pos());
    probe->show();

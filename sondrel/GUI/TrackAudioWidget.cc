@@ -12,7 +12,6 @@
 #include "AudioView.h"
 #include "SNCRZ30View.h"
 #include "SourceInfo.h"
-#include "source_player.h"
 
 namespace NV {
 
@@ -69,7 +68,7 @@ TrackAudioWidget::~TrackAudioWidget() {
    qDeleteAll(processes);
 }
 
-void TrackAudioWidget::setPlayer(std::unique_ptr<SourcePlayer> replacement) { player = std::move(replacement); }
+void TrackAudioWidget::setPlayer(SourcePlayer *replacement) { player.reset(replacement); }
 
 void TrackAudioWidget::getData(RCPtr<Vector<ObjectRef>> sources) {
    const SourceTime now = currentSourceTime();
@@ -124,7 +123,7 @@ void TrackAudioWidget::playClicked(int source_id) {
    std::cerr << "TrackAudioWidget::playClicked with source_id : " << source_id << std::endl;
    // The audio output is opened on first use, not for every viewer.
    if (!player) player = std::make_unique<MediaSourcePlayer>();
-   player->play(sourceRecording(source_id));
+   player->play(sourceRecording(source_id, recordingFolder));
 }
 
 void TrackAudioWidget::cameraTimeout() {

@@ -20,7 +20,7 @@ struct WidgetRig {
    std::vector<QString> played;
    TrackAudioWidget widget{nullptr, false, 7000};
 
-   WidgetRig() { widget.setPlayer(std::make_unique<FakePlayer>(&played)); }
+   WidgetRig() { widget.setPlayer(new FakePlayer(&played)); }
    AudioView &view() { return *widget.timeLine(); }
    QString label(int row, int column) { return widget.tableLabel(row, column)->text(); }
 };
@@ -58,9 +58,12 @@ TEST(TrackAudioWidgetTest, TheTableListsTheSourcesAtTheSelectedTime) {
    expectEmptyRow(rig, 2);
    expectEmptyRow(rig, 3);
 
-   // Pressing Play in the first row plays source 5's recording.
+   // Pressing Play in the first row plays source 5's recording: from the
+   // working folder while the document's folder is unknown, else from there.
    QTest::mouseClick(rig.widget.playButton(0), Qt::LeftButton);
-   EXPECT_EQ(rig.played, std::vector<QString>{"log/source_5.wav"});
+   rig.widget.setRecordingFolder("/runs/talk");
+   QTest::mouseClick(rig.widget.playButton(0), Qt::LeftButton);
+   EXPECT_EQ(rig.played, (std::vector<QString>{"log/source_5.wav", "/runs/talk/log/source_5.wav"}));
 
    // An earlier selection with a single source empties the second row again.
    rig.view().addSource(now - 8 * second, source(2));

@@ -27,6 +27,7 @@
 #include "QtProbe.h"
 #include "QtProbeConsole.h"
 #include "QtProcessWindow.h"
+#include "fake_player.h"
 
 namespace NV::test {
 namespace {
@@ -179,22 +180,34 @@ int dotsShown(QtProbe *viewer) {
    return dots;
 }
 
+// Presses RUN on the active document: its process window once the child
+// serves its probes, or null.
+QtProcessWindow *runActiveDocument(QtNorvane *main) {
+   QtDocument *document = main->activeDocument();
+   EXPECT_NE(document, nullptr);
+   if (!document) return nullptr;
+   QPushButton *run = nullptr;
+   for (QPushButton *button : document->findChildren<QPushButton *>())
+      if (button->text() == "RUN") run = button;
+   EXPECT_NE(run, nullptr);
+   if (!run) return nullptr;
+   run->click();
+   QtProcessWindow *window = waitForChild<QtProcessWindow>(main);
+   EXPECT_NE(window, nullptr);
+   if (!window) return nullptr;
+   const bool serving = outputShows(window, "NorvaneTCPServer starting on port");
+   EXPECT_TRUE(serving) << window->outputView()->toPlainText().toStdString();
+   return serving ? window : nullptr;
+}
+
 // Open, RUN, probe two links from the process window, see values arrive in
 // both probes, Stop.
 TEST(EditorProgram, ProbesTheLinksOfADocumentItRuns) {
    TrackingExample example;
    bool played = false;
    const int status = runEditorProgram({example.document}, example.folder.path(), [&](QtNorvane *main) {
-      QtDocument *document = main->activeDocument();
-      ASSERT_NE(document, nullptr);
-      QPushButton *run = nullptr;
-      for (QPushButton *button : document->findChildren<QPushButton *>())
-         if (button->text() == "RUN") run = button;
-      ASSERT_NE(run, nullptr);
-      run->click();
-      QtProcessWindow *window = waitForChild<QtProcessWindow>(main);
+      QtProcessWindow *window = runActiveDocument(main);
       ASSERT_NE(window, nullptr);
-      ASSERT_TRUE(outputShows(window, "NorvaneTCPServer starting on port")) << window->outputView()->toPlainText().toStdString();
 
       // The viewer is offered where sources pass, the console everywhere.
       EXPECT_EQ(probeLink(window, "MAIN", 1, QString()), QStringList{"QtProbeConsole"});
@@ -222,6 +235,80 @@ TEST(EditorProgram, ProbesTheLinksOfADocumentItRuns) {
    });
    EXPECT_EQ(status, 0);
    EXPECT_TRUE(played);
+}
+
+// The separation example, its recordings named as the viewer plays them, run
+// from its own folder while the editor works in another: the viewer's Play
+// takes the recordings the run wrote in the document's folder.
+TEST(EditorProgram, TheViewerPlaysTheRecordingsTheRunWroteInTheDocumentsFolder) {
+   QTemporaryDir editorFolder, documentFolder;
+   std::string text = fileText(NORVANE_EXAMPLES_DIR "/separate.n");
+   const std::string basename = "value=\"separated_\"";
+   ASSERT_NE(text.find(basename), std::string::npos);
+   text.replace(text.find(basename), basename.size(), "value=\"log/source_\"");
+   const QString document = documentFolder.filePath("separate.n");
+   QFile file(document);
+   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+   file.write(text.data(), static_cast<qint64>(text.size()));
+   file.close();
+   const QDir logs(documentFolder.filePath("log"));
+   ASSERT_TRUE(QDir(documentFolder.path()).mkdir("log"));
+   const std::string recording = documentFolder.filePath("talkers8.raw").toStdString();
+   ASSERT_EQ(::mkfifo(recording.c_str(), 0600), 0);
+   FifoFeeder feeder(recording, fileText(NORVANE_EXAMPLES_DIR "/talkers8.raw"));
+
+   std::vector<QString> played;
+   bool ran = false;
+   runEditorProgram({document}, editorFolder.path(), [&](QtNorvane *main) {
+      QtProcessWindow *window = runActiveDocument(main);
+      ASSERT_NE(window, nullptr);
+      probeLink(window, "separate_frames", 6, "QtProbeAudioViewer");
+      QtProbe *viewer = probeOf(window, "QtProbeAudioViewer", 6);
+      ASSERT_NE(viewer, nullptr);
+      // No sound device here: the viewer plays into a list.
+      ASSERT_TRUE(QMetaObject::invokeMethod(viewer->centralWidget(), "setPlayer", Qt::DirectConnection,
+                                            Q_ARG(NV::SourcePlayer *, new FakePlayer(&played))));
+      // The server takes the viewer's request before the console's.
+      probeLink(window, "separate_frames", 6, "QtProbeConsole");
+      auto *console = qobject_cast<QtProbeConsole *>(probeOf(window, "QtProbeConsole", 6));
+      ASSERT_NE(console, nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return console->view()->toPlainText().contains("connect ok 6"); }, 10000));
+      feeder.start();
+      // The document ends with its recording, and its recorder with it.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->getProcess()->state() == QProcess::NotRunning; }, 60000))
+          << window->outputView()->toPlainText().toStdString();
+      ASSERT_FALSE(logs.entryList(QDir::Files).isEmpty()) << window->outputView()->toPlainText().toStdString();
+
+      // Clicking a dot on the time line lists its talkers; their Play buttons
+      // are enabled once the talkers are a second old.
+      QGraphicsView *timeLine = nullptr;
+      QGraphicsItem *dot = nullptr;
+      for (QGraphicsView *view : viewer->findChildren<QGraphicsView *>())
+         for (QGraphicsItem *item : view->scene()->items())
+            if (dynamic_cast<QGraphicsEllipseItem *>(item)) timeLine = view, dot = item;
+      ASSERT_NE(dot, nullptr);
+      timeLine->centerOn(dot);
+      std::vector<QPushButton *> playable;
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+         QTest::mouseClick(timeLine->viewport(), Qt::LeftButton, {},
+                           timeLine->mapFromScene(dot->sceneBoundingRect().center()));
+         playable.clear();
+         for (QPushButton *button : viewer->findChildren<QPushButton *>())
+            if (button->text() == "Play" && button->isEnabled()) playable.push_back(button);
+         return !playable.empty();
+      }, 5000));
+      for (QPushButton *button : playable) button->click();
+      ran = true;
+   });
+   ASSERT_TRUE(ran);
+   ASSERT_FALSE(played.empty());
+   int found = 0;
+   for (const QString &path : played) {
+      EXPECT_TRUE(path.startsWith(documentFolder.filePath("log/source_"))) << path.toStdString();
+      found += QFile::exists(path);
+   }
+   EXPECT_GT(found, 0) << played.front().toStdString();
+   EXPECT_FALSE(QDir(editorFolder.path()).exists("log"));
 }
 
 // Save As writes the new file; the next Save goes there too, and the file
@@ -327,6 +414,7 @@ TEST(EditorProgram, AttachesToARunnerOnASystemPort) {
                 (QStringList{"QtProbeAudioViewer", "QtProbeConsole"}));
       auto *console = qobject_cast<QtProbeConsole *>(probeOf(window, "QtProbeConsole", 5));
       ASSERT_NE(console, nullptr);
+      EXPECT_TRUE(console->getRunFolder().isEmpty());  // the runner's folder is not known here
       ASSERT_TRUE(QTest::qWaitFor([&] { return console->view()->toPlainText().contains("connect ok 5"); }, 10000));
       example.feeder.start();
       EXPECT_TRUE(QTest::qWaitFor([&] { return console->view()->toPlainText().contains("<SourceInfo"); }, 30000))
