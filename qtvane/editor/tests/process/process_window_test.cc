@@ -105,6 +105,8 @@ TEST_F(ProcessWindowTest, RunShowsTheChildProbesItsLinksAndStopsIt) {
    QtProbeConsole *console = probeOn(window, 1, 1);
    ASSERT_NE(console, nullptr);
    EXPECT_TRUE(text(console).startsWith("Connected\nconnect ok 1"));
+   // Where the child writes its files, for probes that read them.
+   EXPECT_EQ(console->getRunFolder(), QFileInfo(file.path()).absolutePath());
 
    QString listed;
    onNext<QtProbesDialog>([&](QtProbesDialog *dialog) {
