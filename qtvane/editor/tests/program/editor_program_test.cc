@@ -13,6 +13,7 @@
 #include <QGraphicsEllipseItem>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTcpSocket>
 #include <QTextBrowser>
 #include <QThread>
 
@@ -268,7 +269,12 @@ TEST(EditorProgram, TheViewerPlaysTheRecordingsTheRunWroteInTheDocumentsFolder) 
       // No sound device here: the viewer plays into a list.
       ASSERT_TRUE(QMetaObject::invokeMethod(viewer->centralWidget(), "setPlayer", Qt::DirectConnection,
                                             Q_ARG(NV::SourcePlayer *, new FakePlayer(&played))));
-      // The server takes the viewer's request before the console's.
+      // The viewer's request is out before the console connects, so the
+      // server has taken it once it answers the console.
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+         const QTcpSocket *socket = viewer->getSocket();
+         return socket && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0;
+      }, 10000));
       probeLink(window, "separate_frames", 6, "QtProbeConsole");
       auto *console = qobject_cast<QtProbeConsole *>(probeOf(window, "QtProbeConsole", 6));
       ASSERT_NE(console, nullptr);
