@@ -33,10 +33,10 @@ bool TcpClient::connected() {
    return true;
 }
 
-qint64 TcpClient::write(const char *bytes, qint64 n, int ms) {
+qint64 TcpClient::write(const char *bytes, qint64 n) {
    if (socket.bytesToWrite() <= maxUnsentBytes) {
       const qint64 written = socket.write(bytes, n);
-      if (written >= 0 && socket.waitForBytesWritten(ms)) return written;
+      if (written >= 0 && socket.waitForBytesWritten(writeWaitMs)) return written;
    }
    // A peer that does not keep up would leave every later frame queued here.
    // Part of a message may have gone out: only a new connection puts the

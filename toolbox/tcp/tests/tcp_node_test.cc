@@ -254,17 +254,32 @@ TEST(TcpStringSender, WritesTheBytesOfEveryString) {
 
 // A peer that takes connections and never reads: each one is dropped once it
 // stops keeping up, so what is left unsent stays bounded instead of growing
-// by every frame's string (here 64 MiB in all).
-TEST(TcpStringSender, DropsAPeerThatNeverReads) {
-   Peer holder({"hold", "60"});
-   const int port = holder.port();
+// by every frame's value (here 64 MiB in all), and no frame waits more than
+// milliseconds for it.
+TEST(TcpSenders, DropAPeerThatNeverReads) {
    const std::string chunk(64 << 10, 'x');
-   testing::internal::CaptureStdout();
-   ToolboxRig rig("QtSendString", senderParams(port), {{"STRING", {textObject(chunk)}}});
-   const long before = residentKiB();
-   int refused = 0;
-   for (int c = 0; c < 1024; ++c) refused += !flag(rig.out(c));
-   if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - before, 24 << 10) << "KiB";
-   EXPECT_GT(refused, 0);
-   EXPECT_NE(testing::internal::GetCapturedStdout().find("QtSendString -> Error to write bytes"), std::string::npos);
+   const struct {
+      const char *type, *input;
+      ObjectRef value;
+      const char *error;
+   } senders[] = {
+       {"QtSendString", "STRING", textObject(chunk), "QtSendString -> Error to write bytes"},
+       {"QtSendJitterMatrix", "JITTERMATRIX", parse(matrixForm(hexOf(64 << 10, 3))), "WriteJitterMatrix -> ERROR"},
+   };
+   for (const auto &sender : senders) {
+      SCOPED_TRACE(sender.type);
+      Peer holder({"hold", "60"});
+      const int port = holder.port();
+      testing::internal::CaptureStdout();
+      ToolboxRig rig(sender.type, senderParams(port), {{sender.input, {sender.value}}});
+      const long before = residentKiB();
+      QElapsedTimer clock;
+      clock.start();
+      int refused = 0;
+      for (int c = 0; c < 1024; ++c) refused += !flag(rig.out(c));
+      EXPECT_LT(clock.elapsed(), 20000);
+      if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - before, 24 << 10) << "KiB";
+      EXPECT_GT(refused, 0);
+      EXPECT_NE(testing::internal::GetCapturedStdout().find(sender.error), std::string::npos);
+   }
 }
