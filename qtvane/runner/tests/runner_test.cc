@@ -1,9 +1,5 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <atomic>
@@ -16,6 +12,7 @@
 
 #include "documents.h"
 #include "harness.h"
+#include "loopback_listener.h"
 #include "nvtest.h"
 
 using namespace NV::test;
@@ -300,22 +297,11 @@ namespace {
 class Hoarder {
  public:
    Hoarder() {
-      listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      const int small = 4096;
-      ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      socklen_t size = sizeof address;
-      EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), size), 0);
-      EXPECT_EQ(::listen(listener, 8), 0);
-      EXPECT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size), 0);
-      port = ntohs(address.sin_port);
       worker = std::thread([this] {
          while (!stopping) {
-            pollfd p{listener, POLLIN, 0};
+            pollfd p{listener.fd, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
-            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
             held.push_back(fd);
             ++accepted;
@@ -326,14 +312,12 @@ class Hoarder {
       stopping = true;
       worker.join();
       for (const int fd : held) ::close(fd);
-      ::close(listener);
    }
 
-   int port = 0;
+   LoopbackListener listener{8, 4096};
    std::atomic<int> accepted{0};
 
  private:
-   int listener = -1;
    std::atomic<bool> stopping{false};
    std::vector<int> held;
    std::thread worker;
@@ -395,7 +379,7 @@ std::uint32_t littleEndian32(const std::string &bytes, std::size_t at) {
 // the recording is written whole, its header sizes matching its data.
 TEST(RunnerTest, AStoppedRunWithAStalledSenderWritesItsRecordings) {
    Hoarder peer;
-   DocumentFile doc(recordingSender(peer.port, 256 << 10));
+   DocumentFile doc(recordingSender(peer.listener.port, 256 << 10));
    Runner runner({doc.path()}, {}, doc.folder());
    const auto stalls = [&] { return occurrences(runner.out(), "WriteJitterMatrix -> ERROR\n"); };
    QElapsedTimer clock;

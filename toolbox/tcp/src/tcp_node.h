@@ -19,7 +19,8 @@ QString textParameter(const ParameterSet &params, const std::string &name);
 // PORT, refused outside 0 to 65535.
 quint16 portParameter(Node &node, const ParameterSet &params);
 
-// Connects to HOSTNAME:PORT, write-only, waiting up to WAITFORCONNECTED ms.
+// Connects to HOSTNAME:PORT, write-only, waiting up to WAITFORCONNECTED ms
+// (less once a stop is requested).
 class TcpClient {
    std::string who;
    QString host;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "JitterMatrix.h"
+#include "UserException.h"
+#include "loopback_listener.h"
 #include "resident_memory.h"
 #include "tcp_rig.h"
 
@@ -278,8 +282,50 @@ TEST(TcpSenders, DropAPeerThatNeverReads) {
       int refused = 0;
       for (int c = 0; c < 1024; ++c) refused += !flag(rig.out(c));
       EXPECT_LT(clock.elapsed(), 20000);
-      if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - before, 24 << 10) << "KiB";
+      if (residentMemoryTellsGrowth) {
+         EXPECT_LT(residentKiB() - before, 24 << 10) << "KiB";
+      }
       EXPECT_GT(refused, 0);
       EXPECT_NE(testing::internal::GetCapturedStdout().find(sender.error), std::string::npos);
    }
+}
+
+// A stop request cuts the wait for a connection short, even one of 20 s to a
+// peer whose queue of connections is full; the frame then yields false.
+TEST(TcpSenders, AStopEndsTheWaitForAConnection) {
+   LoopbackListener listener(0);
+   // Never accepted: once these fill the queue, the handshake of any later
+   // connection is left unanswered.
+   std::vector<int> queued;
+   for (int i = 0; i < 4; ++i) {
+      queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+      ::connect(queued.back(), listener.addressOf(), sizeof listener.address);
+   }
+   ParameterSet params = senderParams(listener.port);
+   params.add("WAITFORCONNECTED", intObject(20000));
+   const struct {
+      std::string type, input;
+      ObjectRef value;
+   } senders[] = {{"QtSendString", "STRING", textObject("x")},
+                  {"QtSendJitterMatrix", "JITTERMATRIX", parse(matrixForm("00"))}};
+   for (const auto &[type, input, value] : senders) {
+      SCOPED_TRACE(type);
+      testing::internal::CaptureStdout();
+      ToolboxRig rig(type, params, {{input, {value}}});
+      QElapsedTimer clock;
+      clock.start();
+      std::thread stop([] {
+         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         userStopRequest() = true;
+      });
+      EXPECT_FALSE(flag(rig.out(0)));
+      const qint64 waited = clock.elapsed();
+      stop.join();
+      userStopRequest() = false;
+      EXPECT_GE(waited, 200);
+      EXPECT_LT(waited, 5000);
+      EXPECT_NE(testing::internal::GetCapturedStdout().find(type + " -> Error of connection : "),
+                std::string::npos);
+   }
+   for (const int fd : queued) ::close(fd);
 }
