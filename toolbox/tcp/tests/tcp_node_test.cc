@@ -199,6 +199,26 @@ TEST(TcpMatrixListener, SurvivesHostilePeers) {
 }
 
 // 200 connections at once, each sending junk, then a good packet: the
+// A peer that trickles a packet byte by byte holds the frame that reads it,
+// but a stop request ends that frame at once.
+TEST(TcpMatrixListener, AStopEndsTheReadOfATricklingPacket) {
+   const int port = freePort();
+   ToolboxRig rig("QtListenJitterMatrix", listenerParams(port));
+   // 5296 bytes, one every 10 ms: nearly a minute.
+   Sending peer(port, packetOf(hexOf(5000, 5)), 1, "0.01");
+   std::thread stop([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      userStopRequest() = true;
+   });
+   QElapsedTimer clock;
+   clock.start();
+   for (int c = 0; !userStopRequest(); ++c) rig.out(c);
+   const qint64 ended = clock.elapsed();
+   stop.join();
+   userStopRequest() = false;
+   EXPECT_LT(ended, 3000);
+}
+
 // listener keeps up with the newest connection and closes the others.
 TEST(TcpMatrixListener, SurvivesAFloodOfConnections) {
    const int port = freePort();
