@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <QFile>
+#include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "documents.h"
 #include "harness.h"
+#include "loopback_listener.h"
+#include "nvtest.h"
 
 using namespace NV::test;
 
@@ -281,4 +288,116 @@ TEST(RunnerTest, AStoppedSeparationWritesItsRecordings) {
    const QFileInfoList written = QDir(doc.folder()).entryInfoList({"separated_*.wav"});
    EXPECT_EQ(written.size(), 2) << runner.err();
    for (const QFileInfo &wav : written) EXPECT_GT(wav.size(), 44) << wav.fileName().toStdString();
+}
+
+namespace {
+
+// Takes every connection on loopback and never reads from any; the small
+// receive buffer makes a sender's bytes back up soon.
+class Hoarder {
+ public:
+   Hoarder() {
+      worker = std::thread([this] {
+         while (!stopping) {
+            pollfd p{listener.fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            held.push_back(fd);
+            ++accepted;
+         }
+      });
+   }
+   ~Hoarder() {
+      stopping = true;
+      worker.join();
+      for (const int fd : held) ::close(fd);
+   }
+
+   LoopbackListener listener{8, 4096};
+   std::atomic<int> accepted{0};
+
+ private:
+   std::atomic<bool> stopping{false};
+   std::vector<int> held;
+   std::thread worker;
+};
+
+// A loop of frames paced at 5 ms, each traced, that records talker 1 of the
+// test toolbox to recorded_1.wav and sends a matrix of matrixBytes to port.
+std::string recordingSender(int port, int matrixBytes) {
+   const std::string matrix = "&lt;JitterMatrix &lt;id JMTX&gt; &lt;header_size 288&gt; &lt;matrix_id JMTX&gt; "
+                              "&lt;matrix_size 288&gt; &lt;planecount 1&gt; &lt;type 0&gt; &lt;dimcount 1&gt; &lt;dim " +
+                              std::to_string(matrixBytes) + "&gt; &lt;dimstride 1&gt; &lt;time 0&gt; &lt;data " +
+                              std::string(2 * static_cast<std::size_t>(matrixBytes), '5') + "&gt; &gt;";
+   return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1" connectionPort="0">
+  <Network name="MAIN" type="plain">
+    <Node name="loop" type="frames" />
+    <NetTerminal kind="output" node="loop" terminal="LAST" name="LAST" />
+  </Network>
+  <Network name="frames" type="iterator">
+    <Node name="count" type="TestCount" />
+    <Node name="pace" type="TestPace"><Parameter name="MICROS" type="int" value="5000" /></Node>
+    <Node name="trace" type="TestTrace" />
+    <Node name="below" type="TestBelow"><Parameter name="LIMIT" type="int" value="1000000" /></Node>
+    <Node name="talker" type="TestTalker" />
+    <Node name="record" type="SaveWav"><Parameter name="BASENAME" type="string" value="recorded_" /></Node>
+    <Node name="matrix" type="Constant"><Parameter name="VALUE" type="object" value=")" +
+          matrix + R"(" /></Node>
+    <Node name="send" type="QtSendJitterMatrix">
+      <Parameter name="HOSTNAME" type="string" value="127.0.0.1" />
+      <Parameter name="PORT" type="int" value=")" +
+          std::to_string(port) + R"(" />
+      <Parameter name="WAITFORCONNECTED" type="int" value="2000" />
+    </Node>
+    <Link id="1" from="count" output="OUTPUT" to="pace" input="INPUT" />
+    <Link id="2" from="pace" output="OUTPUT" to="trace" input="INPUT" />
+    <Link id="3" from="count" output="OUTPUT" to="below" input="INPUT" />
+    <Link id="4" from="talker" output="SOURCES" to="record" input="SOURCES" />
+    <Link id="5" from="talker" output="POSITIONS" to="record" input="SRC_POS" />
+    <Link id="6" from="matrix" output="VALUE" to="send" input="JITTERMATRIX" />
+    <NetTerminal kind="output" node="trace" terminal="OUTPUT" name="LAST" />
+    <NetTerminal kind="output" node="record" terminal="OUTPUT" name="RECORDED" />
+    <NetTerminal kind="output" node="send" terminal="BOOLWRITE" name="SENT" />
+    <NetTerminal kind="condition" node="below" terminal="OUTPUT" name="GO" />
+  </Network>
+</Document>
+)";
+}
+
+std::uint32_t littleEndian32(const std::string &bytes, std::size_t at) {
+   std::uint32_t v = 0;
+   for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+   return v;
+}
+
+}  // namespace
+
+// A matrix sender whose peer never reads holds no frame for long: the run goes
+// on past full send buffers, and SIGTERM still ends it with its cleanup, so
+// the recording is written whole, its header sizes matching its data.
+TEST(RunnerTest, AStoppedRunWithAStalledSenderWritesItsRecordings) {
+   Hoarder peer;
+   DocumentFile doc(recordingSender(peer.listener.port, 256 << 10));
+   Runner runner({doc.path()}, {}, doc.folder());
+   const auto stalls = [&] { return occurrences(runner.out(), "WriteJitterMatrix -> ERROR\n"); };
+   QElapsedTimer clock;
+   clock.start();
+   while ((stalls() < 2 || runner.out().find("<int 40 >\n") == std::string::npos) && clock.elapsed() < 20000 &&
+          runner.process.state() == QProcess::Running)
+      runner.process.waitForReadyRead(100);
+   EXPECT_GE(stalls(), 2) << runner.err();
+   EXPECT_NE(runner.out().find("<int 40 >\n"), std::string::npos) << "frames were held";
+   EXPECT_GE(peer.accepted, 2);
+   runner.process.terminate();
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit);
+   EXPECT_EQ(runner.process.exitCode(), 0) << runner.err();
+   const std::string wav = fileText((doc.folder() + "/recorded_1.wav").toStdString());
+   ASSERT_GT(wav.size(), 44u + 40 * 256 / 3 * 2) << runner.err();
+   EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
+   EXPECT_EQ(littleEndian32(wav, 4), wav.size() - 8);
+   EXPECT_EQ(wav.compare(36, 4, "data"), 0);
+   EXPECT_EQ(littleEndian32(wav, 40), wav.size() - 44);
 }
