@@ -166,12 +166,8 @@ TEST(ProbePluginTest, APluginSharesTheRegistry) {
 // Runs after the test above: loading the plug-in first here would spend its
 // registrations before that test counts them.
 TEST(ProbePluginTest, PluginsLoadedThroughTheRegistryAreListedOnce) {
-   QTemporaryDir folder;
-   const QString broken = folder.filePath("libbroken.probe");
-   QFile file(broken);
-   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-   file.write("not a library");
-   file.close();
+   const DocumentFile junk("not a library", "libbroken.probe");
+   const QString broken = junk.path();
    for (int attempt = 0; attempt < 2; attempt++) {
       EXPECT_TRUE(QtProbeRegistry::loadLibrary(TEST_PROBE_PLUGIN));
       EXPECT_FALSE(QtProbeRegistry::loadLibrary(broken));

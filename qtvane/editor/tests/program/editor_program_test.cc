@@ -393,14 +393,10 @@ TEST(EditorProgram, TheDocumentsViewOpensTheNodeEditors) {
 // The information box lists the probe plug-in the start-up loaded, and one
 // that failed with its error, under the probe toolboxes.
 TEST(EditorProgram, TheInformationBoxListsTheProbeLibraries) {
-   QTemporaryDir toolboxes;
-   QFile broken(toolboxes.filePath("libbroken.probe"));
-   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-   broken.write("not a library");
-   broken.close();
-   qputenv("NORVANE_PATH", toolboxes.path().toLocal8Bit());
+   const DocumentFile broken("not a library", "libbroken.probe");
+   qputenv("NORVANE_PATH", broken.folder().toLocal8Bit());
    QString shown;
-   runEditorProgram({}, toolboxes.path(), [&](QtNorvane *main) {
+   runEditorProgram({}, broken.folder(), [&](QtNorvane *main) {
       onNext<QDialog>([&](QDialog *dialog) {
          shown = dialog->findChild<QTextEdit *>()->toPlainText();
          dialog->findChild<QPushButton *>()->click();
@@ -413,9 +409,9 @@ TEST(EditorProgram, TheInformationBoxListsTheProbeLibraries) {
    const QStringList listed = shown.mid(shown.indexOf(heading) + heading.size()).split('\n', Qt::SkipEmptyParts);
    ASSERT_EQ(listed.size(), 2) << shown.toStdString();
    EXPECT_TRUE(listed[0].endsWith("/libsondrel.probe [OK]")) << listed[0].toStdString();
-   EXPECT_TRUE(listed[1].startsWith(toolboxes.filePath("libbroken.probe") + " [")) << listed[1].toStdString();
+   EXPECT_TRUE(listed[1].startsWith(broken.path() + " [")) << listed[1].toStdString();
    EXPECT_TRUE(listed[1].endsWith("]"));
-   EXPECT_GT(listed[1].size(), (toolboxes.filePath("libbroken.probe") + " []").size()) << "no error text";
+   EXPECT_GT(listed[1].size(), (broken.path() + " []").size()) << "no error text";
    EXPECT_TRUE(shown.contains("\nQtProbeAudioViewer\n")) << shown.toStdString();
 }
 
