@@ -163,6 +163,24 @@ TEST(ProbePluginTest, APluginSharesTheRegistry) {
    EXPECT_NE(dynamic_cast<QtProbeConsole *>(console.get()), nullptr);
 }
 
+// Runs after the test above: loading the plug-in first here would spend its
+// registrations before that test counts them.
+TEST(ProbePluginTest, PluginsLoadedThroughTheRegistryAreListedOnce) {
+   const DocumentFile junk("not a library", "libbroken.probe");
+   const QString broken = junk.path();
+   for (int attempt = 0; attempt < 2; attempt++) {
+      EXPECT_TRUE(QtProbeRegistry::loadLibrary(TEST_PROBE_PLUGIN));
+      EXPECT_FALSE(QtProbeRegistry::loadLibrary(broken));
+   }
+   const auto named = [](const std::vector<QLibrary *> &list, const QString &path) {
+      return std::count_if(list.begin(), list.end(), [&](QLibrary *library) { return library->fileName() == path; });
+   };
+   EXPECT_EQ(named(QtProbeRegistry::getLoadedLibraries(), TEST_PROBE_PLUGIN), 1);
+   EXPECT_EQ(named(QtProbeRegistry::getFailedLibraries(), broken), 1);
+   EXPECT_EQ(named(QtProbeRegistry::getLoadedLibraries(), broken), 0);
+   EXPECT_TRUE(QtProbeRegistry::getFailedLibraries().back()->errorString().contains("libbroken.probe"));
+}
+
 TEST(ProbeWindowTest, SendsTheConnectLineOnceConnectedAndHandsOverEveryChunk) {
    for (int id : {0, -3, 42}) {
       FakeProbeServer server;

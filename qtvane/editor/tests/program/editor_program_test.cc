@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTcpSocket>
+#include <QTextEdit>
 #include <QTextBrowser>
 #include <QThread>
 
@@ -387,6 +388,31 @@ TEST(EditorProgram, TheDocumentsViewOpensTheNodeEditors) {
    });
    qunsetenv("NORVANE_HELP_URL");
    EXPECT_TRUE(played);
+}
+
+// The information box lists the probe plug-in the start-up loaded, and one
+// that failed with its error, under the probe toolboxes.
+TEST(EditorProgram, TheInformationBoxListsTheProbeLibraries) {
+   const DocumentFile broken("not a library", "libbroken.probe");
+   qputenv("NORVANE_PATH", broken.folder().toLocal8Bit());
+   QString shown;
+   runEditorProgram({}, broken.folder(), [&](QtNorvane *main) {
+      onNext<QDialog>([&](QDialog *dialog) {
+         shown = dialog->findChild<QTextEdit *>()->toPlainText();
+         dialog->findChild<QPushButton *>()->click();
+      });
+      main->findChild<QAction *>("actionNorvane_Info")->trigger();
+   });
+   qunsetenv("NORVANE_PATH");
+   const QString heading = "Loaded Probe Toolboxes :";
+   ASSERT_TRUE(shown.contains(heading)) << shown.toStdString();
+   const QStringList listed = shown.mid(shown.indexOf(heading) + heading.size()).split('\n', Qt::SkipEmptyParts);
+   ASSERT_EQ(listed.size(), 2) << shown.toStdString();
+   EXPECT_TRUE(listed[0].endsWith("/libsondrel.probe [OK]")) << listed[0].toStdString();
+   EXPECT_TRUE(listed[1].startsWith(broken.path() + " [")) << listed[1].toStdString();
+   EXPECT_TRUE(listed[1].endsWith("]"));
+   EXPECT_GT(listed[1].size(), (broken.path() + " []").size()) << "no error text";
+   EXPECT_TRUE(shown.contains("\nQtProbeAudioViewer\n")) << shown.toStdString();
 }
 
 // A runner started from a document whose port is 0 serves on whatever port
