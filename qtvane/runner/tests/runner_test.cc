@@ -235,6 +235,68 @@ TEST(RunnerTest, ADocumentThatDoesNotStopEndsTheRunnerAfterAGrace) {
    EXPECT_EQ(runner.out(), "<int 0 >\n");
 }
 
+// A shell command line run in a folder, with the runner's environment.
+static void runShell(const QString &command, const QString &folder) {
+   QProcess shell;
+   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+   env.insert("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");
+   env.insert("NORVANE_PATH", TEST_TOOLBOX_DIR);
+   env.insert("QTVANE", QTVANE_PATH);
+   shell.setProcessEnvironment(env);
+   shell.setWorkingDirectory(folder);
+   shell.start("/bin/sh", {"-c", command});
+   ASSERT_TRUE(shell.waitForFinished(60000)) << command.toStdString();
+   ASSERT_EQ(shell.exitCode(), 0) << command.toStdString() << shell.readAllStandardError().toStdString();
+}
+
+// Save to /dev/stdout and /dev/stderr writes through the runner's own streams:
+// what it prints is the same whether standard output is a pipe or a regular
+// file (one that held more before, too), and with 2>&1 into one file.
+TEST(RunnerTest, OutputRedirectedToAFileIsTheOutputOfAPipe) {
+   DocumentFile doc(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1" connectionPort="0">
+  <Network name="MAIN" type="plain">
+    <Node name="loop" type="counting" />
+    <NetTerminal kind="output" node="loop" terminal="LAST" name="LAST" />
+  </Network>
+  <Network name="counting" type="iterator">
+    <Node name="count" type="TestCount" />
+    <Node name="err" type="Save"><Parameter name="FILENAME" type="string" value="/dev/stderr" /></Node>
+    <Node name="out" type="Save"><Parameter name="FILENAME" type="string" value="/dev/stdout" /></Node>
+    <Node name="below" type="TestBelow"><Parameter name="LIMIT" type="int" value="30" /></Node>
+    <Link id="1" from="count" output="OUTPUT" to="err" input="INPUT" />
+    <Link id="2" from="err" output="OUTPUT" to="out" input="INPUT" />
+    <Link id="3" from="count" output="OUTPUT" to="below" input="INPUT" />
+    <NetTerminal kind="output" node="out" terminal="OUTPUT" name="LAST" />
+    <NetTerminal kind="condition" node="below" terminal="OUTPUT" name="GO" />
+  </Network>
+</Document>
+)");
+   const QString folder = doc.folder();
+   std::string expected;
+   for (int i = 0; i < 30; i++) expected += "<int " + std::to_string(i) + " >\n";
+   expected += "<int 29 >\n";
+   const std::string longer(10 * expected.size(), 'x');
+   std::ofstream(folder.toStdString() + "/file.txt") << longer;
+
+   runShell("\"$QTVANE\" doc.n 2>/dev/null | cat > piped.txt", folder);
+   runShell("\"$QTVANE\" doc.n 2>/dev/null > file.txt", folder);
+   EXPECT_EQ(fileText(folder.toStdString() + "/piped.txt"), expected);
+   EXPECT_EQ(fileText(folder.toStdString() + "/file.txt"), expected);
+
+   // Both streams in one: the same bytes but for the server's port.
+   runShell("\"$QTVANE\" doc.n 2>&1 | cat > both-piped.txt", folder);
+   runShell("\"$QTVANE\" doc.n > both.txt 2>&1", folder);
+   const auto withoutPort = [&](const char *name) {
+      QString text = QString::fromStdString(fileText(folder.toStdString() + "/" + name));
+      return text.replace(QRegularExpression("port : \\d+"), "port : N").toStdString();
+   };
+   const std::string both = withoutPort("both.txt");
+   EXPECT_EQ(both, withoutPort("both-piped.txt"));
+   EXPECT_NE(both.find("<int 0 >\n<int 0 >\n<int 1 >\n<int 1 >\n"), std::string::npos) << both;
+   EXPECT_NE(both.find("<int 29 >\n<int 29 >\n<int 29 >\n"), std::string::npos) << both;
+}
+
 // Nothing pulls a main network without outputs: it still succeeds, but the
 // runner says why nothing happened.
 TEST(RunnerTest, AMainNetworkWithoutOutputsSaysSo) {
