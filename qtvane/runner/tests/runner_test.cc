@@ -14,19 +14,24 @@ using namespace NV::test;
 // runner prints its usage, loads nothing and runs nothing.
 TEST(RunnerTest, WithoutArgumentsOrAskedForHelpPrintsUsage) {
    DocumentFile doc(twoConstants());
-   const std::string usage = std::string("Usage : ") + QTVANE_PATH +
+   const std::string first = std::string("Usage : ") + QTVANE_PATH +
                              " <document> [arguments] if you want to run a document\n        " + QTVANE_PATH +
                              " --editor [documents] to edit documents\n";
+   std::string usage;
    for (const QStringList &arguments : {QStringList{}, QStringList{"--help"}, QStringList{"-h"},
                                         QStringList{doc.path(), "--help"}}) {
       SCOPED_TRACE(arguments.join(' ').toStdString());
       Runner runner(arguments);
       ASSERT_TRUE(runner.finish());
       EXPECT_EQ(runner.process.exitCode(), 0);
+      if (usage.empty()) usage = runner.out();
       EXPECT_EQ(runner.out(), usage);
       EXPECT_EQ(runner.err().rfind("QtVane starting...\n", 0), 0u);
       EXPECT_EQ(runner.err().find("Loading"), std::string::npos);
    }
+   EXPECT_EQ(usage.rfind(first, 0), 0u) << usage;
+   for (const char *topic : {"more.n", "/dev/stdin", "NORVANE_PATH", "NORVANE_ANNOUNCE_ADDRESS", "SIGTERM"})
+      EXPECT_NE(usage.find(topic), std::string::npos) << topic << " in " << usage;
 }
 
 // The runner hands "--editor" over to the editor program, documents and all.
@@ -235,8 +240,9 @@ TEST(RunnerTest, ADocumentThatDoesNotStopEndsTheRunnerAfterAGrace) {
    EXPECT_EQ(runner.out(), "<int 0 >\n");
 }
 
-// A shell command line run in a folder, with the runner's environment.
-static void runShell(const QString &command, const QString &folder) {
+// A shell command line run in a folder, with the runner's environment; its
+// exit status.
+static int runShell(const QString &command, const QString &folder) {
    QProcess shell;
    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
    env.insert("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");
@@ -245,8 +251,8 @@ static void runShell(const QString &command, const QString &folder) {
    shell.setProcessEnvironment(env);
    shell.setWorkingDirectory(folder);
    shell.start("/bin/sh", {"-c", command});
-   ASSERT_TRUE(shell.waitForFinished(60000)) << command.toStdString();
-   ASSERT_EQ(shell.exitCode(), 0) << command.toStdString() << shell.readAllStandardError().toStdString();
+   EXPECT_TRUE(shell.waitForFinished(60000)) << command.toStdString();
+   return shell.exitCode();
 }
 
 // Save to /dev/stdout and /dev/stderr writes through the runner's own streams:
@@ -279,14 +285,14 @@ TEST(RunnerTest, OutputRedirectedToAFileIsTheOutputOfAPipe) {
    const std::string longer(10 * expected.size(), 'x');
    std::ofstream(folder.toStdString() + "/file.txt") << longer;
 
-   runShell("\"$QTVANE\" doc.n 2>/dev/null | cat > piped.txt", folder);
-   runShell("\"$QTVANE\" doc.n 2>/dev/null > file.txt", folder);
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n 2>/dev/null | cat > piped.txt", folder), 0);
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n 2>/dev/null > file.txt", folder), 0);
    EXPECT_EQ(fileText(folder.toStdString() + "/piped.txt"), expected);
    EXPECT_EQ(fileText(folder.toStdString() + "/file.txt"), expected);
 
    // Both streams in one: the same bytes but for the server's port.
-   runShell("\"$QTVANE\" doc.n 2>&1 | cat > both-piped.txt", folder);
-   runShell("\"$QTVANE\" doc.n > both.txt 2>&1", folder);
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n 2>&1 | cat > both-piped.txt", folder), 0);
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n > both.txt 2>&1", folder), 0);
    const auto withoutPort = [&](const char *name) {
       QString text = QString::fromStdString(fileText(folder.toStdString() + "/" + name));
       return text.replace(QRegularExpression("port : \\d+"), "port : N").toStdString();
@@ -295,6 +301,19 @@ TEST(RunnerTest, OutputRedirectedToAFileIsTheOutputOfAPipe) {
    EXPECT_EQ(both, withoutPort("both-piped.txt"));
    EXPECT_NE(both.find("<int 0 >\n<int 0 >\n<int 1 >\n<int 1 >\n"), std::string::npos) << both;
    EXPECT_NE(both.find("<int 29 >\n<int 29 >\n<int 29 >\n"), std::string::npos) << both;
+}
+
+// Standard input is refused, while it is read, at the size of the largest
+// document file.
+TEST(RunnerTest, StandardInputIsBoundedLikeADocumentFile) {
+   QTemporaryDir folder;
+   // The writer is cut off when the runner stops reading, long before its end.
+   EXPECT_EQ(runShell("{ head -c 100000000 /dev/zero || echo cut > cut.txt; } | \"$QTVANE\" /dev/stdin 2> err.txt",
+                      folder.path()),
+             1);
+   const std::string err = fileText(folder.filePath("err.txt").toStdString());
+   EXPECT_NE(err.find("The document file '/dev/stdin' is larger than 64 MiB"), std::string::npos) << err;
+   EXPECT_EQ(fileText(folder.filePath("cut.txt").toStdString()), "cut\n");
 }
 
 // Nothing pulls a main network without outputs: it still succeeds, but the
