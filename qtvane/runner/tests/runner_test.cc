@@ -259,25 +259,17 @@ static int runShell(const QString &command, const QString &folder) {
 // what it prints is the same whether standard output is a pipe or a regular
 // file (one that held more before, too), and with 2>&1 into one file.
 TEST(RunnerTest, OutputRedirectedToAFileIsTheOutputOfAPipe) {
-   DocumentFile doc(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Document version="1" connectionPort="0">
-  <Network name="MAIN" type="plain">
-    <Node name="loop" type="counting" />
-    <NetTerminal kind="output" node="loop" terminal="LAST" name="LAST" />
-  </Network>
-  <Network name="counting" type="iterator">
-    <Node name="count" type="TestCount" />
-    <Node name="err" type="Save"><Parameter name="FILENAME" type="string" value="/dev/stderr" /></Node>
+   // Each count goes to standard error, then to standard output.
+   std::string text = countingLoop(30, 0);
+   const std::string direct = R"(<Link id="1" from="count" output="OUTPUT" to="pace" input="INPUT" />)";
+   ASSERT_NE(text.find(direct), std::string::npos);
+   text.replace(text.find(direct), direct.size(),
+                R"(<Node name="err" type="Save"><Parameter name="FILENAME" type="string" value="/dev/stderr" /></Node>
     <Node name="out" type="Save"><Parameter name="FILENAME" type="string" value="/dev/stdout" /></Node>
-    <Node name="below" type="TestBelow"><Parameter name="LIMIT" type="int" value="30" /></Node>
     <Link id="1" from="count" output="OUTPUT" to="err" input="INPUT" />
-    <Link id="2" from="err" output="OUTPUT" to="out" input="INPUT" />
-    <Link id="3" from="count" output="OUTPUT" to="below" input="INPUT" />
-    <NetTerminal kind="output" node="out" terminal="OUTPUT" name="LAST" />
-    <NetTerminal kind="condition" node="below" terminal="OUTPUT" name="GO" />
-  </Network>
-</Document>
-)");
+    <Link id="4" from="err" output="OUTPUT" to="out" input="INPUT" />
+    <Link id="5" from="out" output="OUTPUT" to="pace" input="INPUT" />)");
+   DocumentFile doc(text);
    const QString folder = doc.folder();
    std::string expected;
    for (int i = 0; i < 30; i++) expected += "<int " + std::to_string(i) + " >\n";
