@@ -282,17 +282,21 @@ TEST(RunnerTest, OutputRedirectedToAFileIsTheOutputOfAPipe) {
    EXPECT_EQ(fileText(folder.toStdString() + "/piped.txt"), expected);
    EXPECT_EQ(fileText(folder.toStdString() + "/file.txt"), expected);
 
-   // Both streams in one: the same bytes but for the server's port.
+   // Both streams in one: the same bytes but for the server's port, up to
+   // the document's last line (a sanitizer's report at exit may follow).
    ASSERT_EQ(runShell("\"$QTVANE\" doc.n 2>&1 | cat > both-piped.txt", folder), 0);
    ASSERT_EQ(runShell("\"$QTVANE\" doc.n > both.txt 2>&1", folder), 0);
-   const auto withoutPort = [&](const char *name) {
+   const std::string last = "<int 29 >\n<int 29 >\n<int 29 >\n";
+   const auto documentPart = [&](const char *name) {
       QString text = QString::fromStdString(fileText(folder.toStdString() + "/" + name));
-      return text.replace(QRegularExpression("port : \\d+"), "port : N").toStdString();
+      const std::string part = text.replace(QRegularExpression("port : \\d+"), "port : N").toStdString();
+      const std::size_t end = part.find(last);
+      return end == std::string::npos ? part : part.substr(0, end + last.size());
    };
-   const std::string both = withoutPort("both.txt");
-   EXPECT_EQ(both, withoutPort("both-piped.txt"));
+   const std::string both = documentPart("both.txt");
+   EXPECT_EQ(both, documentPart("both-piped.txt"));
    EXPECT_NE(both.find("<int 0 >\n<int 0 >\n<int 1 >\n<int 1 >\n"), std::string::npos) << both;
-   EXPECT_NE(both.find("<int 29 >\n<int 29 >\n<int 29 >\n"), std::string::npos) << both;
+   EXPECT_NE(both.find(last), std::string::npos) << both;
 }
 
 // Standard input is refused, while it is read, at the size of the largest
