@@ -15,6 +15,7 @@ class Save : public BufferedNode {
    std::string fileName;
    std::ofstream file;
    std::ostream *out = nullptr;  // the file, or a standard stream
+   std::ostringstream text;      // one line, reused
 
  public:
    Save(std::string nodeName, const ParameterSet &params)
@@ -38,10 +39,10 @@ class Save : public BufferedNode {
 
    void calculate(int, int count, Buffer &output) override {
       ObjectRef value = getInput(inputID, count);
-      std::ostringstream text;
+      text.str({});
       text << value << '\n';
       // One write per line: other documents may print to the same stream.
-      const std::string line = text.str();
+      const std::string_view line = text.view();
       out->write(line.data(), static_cast<std::streamsize>(line.size()));
       out->flush();
       rt_assert(out->good(), "cannot write to " + fileName, __FILE__, __LINE__);
