@@ -21,19 +21,24 @@ using namespace NV::test;
 // runner prints its usage, loads nothing and runs nothing.
 TEST(RunnerTest, WithoutArgumentsOrAskedForHelpPrintsUsage) {
    DocumentFile doc(twoConstants());
-   const std::string usage = std::string("Usage : ") + QTVANE_PATH +
+   const std::string first = std::string("Usage : ") + QTVANE_PATH +
                              " <document> [arguments] if you want to run a document\n        " + QTVANE_PATH +
                              " --editor [documents] to edit documents\n";
+   std::string usage;
    for (const QStringList &arguments : {QStringList{}, QStringList{"--help"}, QStringList{"-h"},
                                         QStringList{doc.path(), "--help"}}) {
       SCOPED_TRACE(arguments.join(' ').toStdString());
       Runner runner(arguments);
       ASSERT_TRUE(runner.finish());
       EXPECT_EQ(runner.process.exitCode(), 0);
+      if (usage.empty()) usage = runner.out();
       EXPECT_EQ(runner.out(), usage);
       EXPECT_EQ(runner.err().rfind("QtVane starting...\n", 0), 0u);
       EXPECT_EQ(runner.err().find("Loading"), std::string::npos);
    }
+   EXPECT_EQ(usage.rfind(first, 0), 0u) << usage;
+   for (const char *topic : {"more.n", "/dev/stdin", "NORVANE_PATH", "NORVANE_ANNOUNCE_ADDRESS", "SIGTERM"})
+      EXPECT_NE(usage.find(topic), std::string::npos) << topic << " in " << usage;
 }
 
 // The runner hands "--editor" over to the editor program, documents and all.
@@ -240,6 +245,78 @@ TEST(RunnerTest, ADocumentThatDoesNotStopEndsTheRunnerAfterAGrace) {
    EXPECT_NE(runner.err().find("A document did not stop within 3 s; ending without its cleanup\n"), std::string::npos)
        << runner.err();
    EXPECT_EQ(runner.out(), "<int 0 >\n");
+}
+
+// A shell command line run in a folder, with the runner's environment; its
+// exit status.
+static int runShell(const QString &command, const QString &folder) {
+   QProcess shell;
+   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+   env.insert("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");
+   env.insert("NORVANE_PATH", TEST_TOOLBOX_DIR);
+   env.insert("QTVANE", QTVANE_PATH);
+   shell.setProcessEnvironment(env);
+   shell.setWorkingDirectory(folder);
+   shell.start("/bin/sh", {"-c", command});
+   EXPECT_TRUE(shell.waitForFinished(60000)) << command.toStdString();
+   return shell.exitCode();
+}
+
+// Save to /dev/stdout and /dev/stderr writes through the runner's own streams:
+// what it prints is the same whether standard output is a pipe or a regular
+// file (one that held more before, too), and with 2>&1 into one file.
+TEST(RunnerTest, OutputRedirectedToAFileIsTheOutputOfAPipe) {
+   // Each count goes to standard error, then to standard output.
+   std::string text = countingLoop(30, 0);
+   const std::string direct = R"(<Link id="1" from="count" output="OUTPUT" to="pace" input="INPUT" />)";
+   ASSERT_NE(text.find(direct), std::string::npos);
+   text.replace(text.find(direct), direct.size(),
+                R"(<Node name="err" type="Save"><Parameter name="FILENAME" type="string" value="/dev/stderr" /></Node>
+    <Node name="out" type="Save"><Parameter name="FILENAME" type="string" value="/dev/stdout" /></Node>
+    <Link id="1" from="count" output="OUTPUT" to="err" input="INPUT" />
+    <Link id="4" from="err" output="OUTPUT" to="out" input="INPUT" />
+    <Link id="5" from="out" output="OUTPUT" to="pace" input="INPUT" />)");
+   DocumentFile doc(text);
+   const QString folder = doc.folder();
+   std::string expected;
+   for (int i = 0; i < 30; i++) expected += "<int " + std::to_string(i) + " >\n";
+   expected += "<int 29 >\n";
+   const std::string longer(10 * expected.size(), 'x');
+   std::ofstream(folder.toStdString() + "/file.txt") << longer;
+
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n 2>/dev/null | cat > piped.txt", folder), 0);
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n 2>/dev/null > file.txt", folder), 0);
+   EXPECT_EQ(fileText(folder.toStdString() + "/piped.txt"), expected);
+   EXPECT_EQ(fileText(folder.toStdString() + "/file.txt"), expected);
+
+   // Both streams in one: the same bytes but for the server's port, up to
+   // the document's last line (a sanitizer's report at exit may follow).
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n 2>&1 | cat > both-piped.txt", folder), 0);
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n > both.txt 2>&1", folder), 0);
+   const std::string last = "<int 29 >\n<int 29 >\n<int 29 >\n";
+   const auto documentPart = [&](const char *name) {
+      QString text = QString::fromStdString(fileText(folder.toStdString() + "/" + name));
+      const std::string part = text.replace(QRegularExpression("port : \\d+"), "port : N").toStdString();
+      const std::size_t end = part.find(last);
+      return end == std::string::npos ? part : part.substr(0, end + last.size());
+   };
+   const std::string both = documentPart("both.txt");
+   EXPECT_EQ(both, documentPart("both-piped.txt"));
+   EXPECT_NE(both.find("<int 0 >\n<int 0 >\n<int 1 >\n<int 1 >\n"), std::string::npos) << both;
+   EXPECT_NE(both.find(last), std::string::npos) << both;
+}
+
+// Standard input is refused, while it is read, at the size of the largest
+// document file.
+TEST(RunnerTest, StandardInputIsBoundedLikeADocumentFile) {
+   QTemporaryDir folder;
+   // The writer is cut off when the runner stops reading, long before its end.
+   EXPECT_EQ(runShell("{ head -c 100000000 /dev/zero || echo cut > cut.txt; } | \"$QTVANE\" /dev/stdin 2> err.txt",
+                      folder.path()),
+             1);
+   const std::string err = fileText(folder.filePath("err.txt").toStdString());
+   EXPECT_NE(err.find("The document file '/dev/stdin' is larger than 64 MiB"), std::string::npos) << err;
+   EXPECT_EQ(fileText(folder.filePath("cut.txt").toStdString()), "cut\n");
 }
 
 // Nothing pulls a main network without outputs: it still succeeds, but the

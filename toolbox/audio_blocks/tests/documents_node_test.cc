@@ -118,6 +118,22 @@ TEST(Documents, AStreamLoopEndsAtTheEndOfTheFileWhileReadAhead) {
    EXPECT_EQ(run.out, "<Vector<float> 9 10 > \n<Vector<float> 0 0 > \n") << run.err;
 }
 
+// Samples written to a Sound on /dev/stdout keep their place before what the
+// runner prints, in a file that standard output is redirected to.
+TEST(Documents, SamplesWrittenToStandardOutputPrecedeThePrintedOutput) {
+   TempDir tmp;
+   const RunnerRun run = runDocument(tmp, constant("frame", "Vector<float> 1 2 3") + R"(<Node name="out" type="Sound">
+  <Parameter name="DEVICE" type="string" value="/dev/stdout"/>
+</Node>
+<Node name="write" type="WriteAudio"><Parameter name="SAMPLE_SIZE" type="int" value="16"/></Node>
+<Link id="1" from="out" output="OUTPUT" to="write" input="DEVICE"/>
+<Link id="2" from="frame" output="VALUE" to="write" input="OBJECT"/>
+<NetTerminal kind="output" node="write" terminal="OUTPUT" name="OUT"/>
+)");
+   EXPECT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.out, std::string("\1\0\2\0\3\0", 6) + "<Vector<float> 1 2 3 > \n");
+}
+
 // Audio that cannot be read fails the run with the reader's reason.
 TEST(Documents, AWavFileThatCannotBeReadFailsTheRun) {
    TempDir tmp;
