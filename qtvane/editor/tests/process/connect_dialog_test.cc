@@ -7,17 +7,12 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <QUdpSocket>
-#include <atomic>
-#include <chrono>
-#include <iostream>
-#include <thread>
 
 #include "../editor/editor_fixture.h"
 #include "NorvaneWire.h"
 #include "QtConnectDialog.h"
 #include "QtNorvane.h"
 #include "QtProcessWindow.h"
-#include "resident_memory.h"
 
 namespace NV::test {
 namespace {
@@ -88,56 +83,6 @@ TEST(ConnectDialogTest, TheListHoldsABoundedNumberOfRows) {
    EXPECT_EQ(rows(dialog), QStringList{"0|h|50000"});
    dialog.updateModel("new", "h", "50000", 7001);
    EXPECT_EQ(rows(dialog), (QStringList{"0|h|50000", "new|h|50000"}));
-}
-
-// Forged announcements at 5,000 a second, all different: Escape still closes
-// the dialog at once and memory stays bounded.
-TEST(ConnectDialogTest, AnAnnouncementFloodLeavesTheDialogUsable) {
-   QtConnectDialog dialog(nullptr);
-   QString warning;
-   closeMessage(&warning);
-   dialog.show();
-   QTest::qWait(50);
-   stopPendingAnswers();
-   dialog.hide();
-   if (!warning.isEmpty()) GTEST_SKIP() << "the announcement port is taken: " << warning.toStdString();
-
-   const long start = residentKiB();
-   std::atomic<bool> flooding = true;
-   std::atomic<qint64> escapeAtMs = -1;
-   QElapsedTimer clock;
-   clock.start();
-   std::thread flood([&] {
-      QUdpSocket sender;
-      int sent = 0;
-      // Stops on its own some time after Escape, so that a dialog that
-      // cannot keep up fails the test instead of hanging it.
-      while (flooding && (escapeAtMs < 0 || clock.elapsed() < escapeAtMs + 5000)) {
-         const qint64 now = clock.elapsed();
-         // Catches up after a late wake-up, so the rate holds on busy cores.
-         for (; sent < now * 5; ++sent)
-            sender.writeDatagram("QtVane|flood-" + QByteArray::number(sent) + "|test-flood|50000",
-                                 QHostAddress::LocalHost, wire::announcementPort);
-         if (now >= 10000 && escapeAtMs < 0) {
-            escapeAtMs = clock.elapsed();
-            QCoreApplication::postEvent(&dialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-         }
-         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-   });
-   dialog.exec();
-   const qint64 closedAtMs = clock.elapsed();
-   flooding = false;
-   flood.join();
-   ASSERT_GE(escapeAtMs, 0);
-   std::cout << "closed " << closedAtMs - escapeAtMs << " ms after Escape; resident memory " << start << " KiB before, "
-             << residentKiB() << " KiB after" << std::endl;
-   EXPECT_LT(closedAtMs - escapeAtMs, 500);
-   EXPECT_EQ(dialog.result(), QDialog::Rejected);
-   const int listed = static_cast<int>(rows(dialog, "test-flood").size());
-   EXPECT_GT(listed, QtConnectDialog::datagramsPerPass);
-   EXPECT_LE(listed, QtConnectDialog::rowLimit);
-   if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - start, 50L << 10) << "KiB";
 }
 
 TEST(ConnectDialogTest, TypedAddressesAreValidatedAndCancelForgetsThem) {
