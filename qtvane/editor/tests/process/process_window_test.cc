@@ -72,6 +72,17 @@ class ProcessWindowTest : public ::testing::Test {
       EXPECT_TRUE(QTest::qWaitFor([&] { return text().count("<int ") >= 2; }, 10000)) << text().toStdString();
       return console;
    }
+   // The child becomes a shell script in folder with this body.
+   static bool useFakeRunner(const QTemporaryDir &folder, const QByteArray &body) {
+      const QString script = folder.filePath("qtvane");
+      QFile file(script);
+      if (!file.open(QIODevice::WriteOnly)) return false;
+      file.write("#!/bin/sh\n" + body);
+      file.close();
+      file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      QtChildRunner::setRunnerProgram(script);
+      return true;
+   }
    static QString text(QtProbe *probe) { return probe->findChild<QTextBrowser *>()->toPlainText(); }
    // Stops the child and waits for its end, which a stop makes a clean one.
    static void stop(QtProcessWindow *window) {
@@ -183,13 +194,7 @@ TEST_F(ProcessWindowTest, ClosingAsksWhileTheChildRuns) {
 
 TEST_F(ProcessWindowTest, AChildIgnoringTerminateIsKilledWithoutBlocking) {
    QTemporaryDir fakes;
-   const QString script = fakes.filePath("qtvane");
-   QFile file(script);
-   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-   file.write("#!/bin/sh\ntrap '' TERM\necho deaf\ncat > /dev/null\nwhile :; do sleep 0.1; done\n");
-   file.close();
-   file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-   QtChildRunner::setRunnerProgram(script);
+   ASSERT_TRUE(useFakeRunner(fakes, "trap '' TERM\necho deaf\ncat > /dev/null\nwhile :; do sleep 0.1; done\n"));
    QtChildRunner::setTerminateWait(500);
 
    auto doc = loadDocument(countingLoop(3, 0).c_str());
@@ -476,14 +481,8 @@ TEST_F(ProcessWindowTest, ARemotePeerGetsNoMoreThanTheDocument) {
 // The runner's standard error may carry lines of any length; the view keeps
 // the start of each.
 TEST_F(ProcessWindowTest, TheOutputViewCutsLongLines) {
-   QTemporaryDir folder;
-   const QString script = folder.filePath("long-lines");
-   QFile file(script);
-   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-   file.write("#!/bin/sh\nhead -c 3000000 /dev/zero | tr '\\0' a >&2\necho >&2\necho short >&2\n");
-   file.close();
-   file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-   QtChildRunner::setRunnerProgram(script);
+   QTemporaryDir fakes;
+   ASSERT_TRUE(useFakeRunner(fakes, "head -c 3000000 /dev/zero | tr '\\0' a >&2\necho >&2\necho short >&2\n"));
    auto doc = loadDocument(countingLoop(3, 0).c_str());
    auto *window = new QtProcessWindow(main, doc.get());
    ASSERT_TRUE(waitForOutput(window, "Finished with exit code : 0")) << output(window).left(2000).toStdString();
