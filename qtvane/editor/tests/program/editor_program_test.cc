@@ -359,6 +359,9 @@ TEST(EditorProgram, TheConnectDialogStaysUsableUnderAnAnnouncementFlood) {
       std::atomic<qint64> escapeAtMs = -1;
       QElapsedTimer clock;
       clock.start();
+      // Made here: a key event made on another thread would make the
+      // keyboard device there.
+      auto escape = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
       std::thread flood([&] {
          QUdpSocket sender;
          int sent = 0;
@@ -372,7 +375,7 @@ TEST(EditorProgram, TheConnectDialogStaysUsableUnderAnAnnouncementFlood) {
                                     QHostAddress::LocalHost, wire::announcementPort);
             if (now >= 10000 && escapeAtMs < 0) {
                escapeAtMs = clock.elapsed();
-               QCoreApplication::postEvent(dialog, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+               QCoreApplication::postEvent(dialog, escape.release());
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
          }
