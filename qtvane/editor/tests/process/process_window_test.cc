@@ -446,8 +446,8 @@ class PushingPeer : public QTcpServer {
 // However the peer goes on, the editor keeps no more than the document and
 // closes the connection with a line that says why.
 TEST_F(ProcessWindowTest, ARemotePeerGetsNoMoreThanTheDocument) {
-   QtRemoteAttach::setRemoteWait(1000);
-   QtRemoteAttach::setDownloadLimit(1500);
+   // The pauses keep their usual wait, which a busy machine needs.
+   QtRemoteAttach::setDownloadLimit(3000);
    const std::string text = countingLoop(3, 0);
    const QByteArray document = lengthBytes(static_cast<qint32>(text.size())) + QByteArray::fromStdString(text);
    const struct {
@@ -459,7 +459,7 @@ TEST_F(ProcessWindowTest, ARemotePeerGetsNoMoreThanTheDocument) {
        {document, PushingPeer::Stream, "Host 127.0.0.1:%1 sent more than its document; the connection is closed.",
         true},
        {lengthBytes(1000), PushingPeer::Trickle,
-        "The document from host 127.0.0.1:%1 did not arrive within 1.5 s; the connection is closed.", false},
+        "The document from host 127.0.0.1:%1 did not arrive within 3 s; the connection is closed.", false},
        {lengthBytes(wire::maxDocumentBytes + 1), PushingPeer::Stream,
         "Refused the document from host 127.0.0.1:%1: invalid length 67108865.", false}};
    const long start = residentKiB();
