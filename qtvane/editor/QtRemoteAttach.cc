@@ -70,6 +70,7 @@ void QtRemoteAttach::readyRead() {
       case DocumentDownload::Done:
          timer->stop();
          emit documentReceived(download.text());
+         // Bytes that came with the reply are cut off like later ones.
          if (socket->bytesAvailable() > 0) readyRead();
          break;
    }
