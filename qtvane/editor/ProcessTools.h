@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "NorvaneWire.h"
+
 class QProcess;
 
 namespace NV {
@@ -17,6 +19,10 @@ std::optional<int> runnerPortFromLine(const QByteArray &line);
 // The runner a process window starts: the one in programFolder (the
 // editor's own), else "qtvane" found on the PATH.
 QString runnerProgram(const QString &programFolder);
+
+// The text with every line longer than limit characters cut to its first
+// limit characters, followed by a count of those cut.
+QString boundLineLengths(const QString &text, qsizetype limit);
 
 // One announcement of a running document: "QtVane|name|host|port".
 struct Announcement {
@@ -41,10 +47,12 @@ inline bool announcementExpired(qint64 lastMs, qint64 nowMs) { return nowMs - la
 class DocumentDownload {
  public:
    enum State { Waiting, Done, BadLength };
-   static constexpr qint32 maxLength = 64 * 1024 * 1024;
+   static constexpr qint32 maxLength = wire::maxDocumentBytes;
 
    // Takes more bytes; bytes beyond the document are ignored.
    State feed(const QByteArray &bytes);
+   // How many more bytes the reply has (the length's first), 0 once over.
+   qint64 wanted() const;
    State state() const { return current; }
    qint32 length() const { return expected; }
    const QByteArray &text() const { return body; }

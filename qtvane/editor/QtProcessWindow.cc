@@ -177,7 +177,7 @@ void QtProcessWindow::appendLine(const QString &text) {
       droppedLines += breaks - outputLineLimit + 1;
       chunk.remove(0, at + 1);
    }
-   output->append(chunk);
+   output->append(boundLineLengths(chunk, outputLineLength));
    const int first = counted ? 1 : 0;
    const int excess = view->blockCount() - first - outputLineLimit;
    if (excess > 0) {

@@ -94,8 +94,11 @@ TEST(ProcessToolsTest, RowsAgeOnElapsedTimeOnly) {
 TEST(ProcessToolsTest, TheDocumentArrivesInAnyChunks) {
    DocumentDownload download;
    const QByteArray all = lengthBytes(5) + "hello" + "beyond";
+   EXPECT_EQ(download.wanted(), 4);
    for (char byte : all.left(8)) EXPECT_EQ(download.feed(QByteArray(1, byte)), DocumentDownload::Waiting);
+   EXPECT_EQ(download.wanted(), 1);
    EXPECT_EQ(download.feed(all.mid(8)), DocumentDownload::Done);
+   EXPECT_EQ(download.wanted(), 0);
    EXPECT_EQ(download.text(), "hello");
    EXPECT_EQ(download.feed("more"), DocumentDownload::Done);
    EXPECT_EQ(download.text(), "hello");
@@ -103,6 +106,17 @@ TEST(ProcessToolsTest, TheDocumentArrivesInAnyChunks) {
    DocumentDownload empty;
    EXPECT_EQ(empty.feed(lengthBytes(0)), DocumentDownload::Done);
    EXPECT_TRUE(empty.text().isEmpty());
+}
+
+TEST(ProcessToolsTest, LongLinesKeepTheirStart) {
+   const struct {
+      QString text, bounded;
+   } cases[] = {{"", ""},
+                {"abcd", "abcd"},
+                {"abcde", "abcd [... 1 more characters]"},
+                {"abcdefghij\nab\n", "abcd [... 6 more characters]\nab\n"},
+                {"\n\nabcdef", "\n\nabcd [... 2 more characters]"}};
+   for (const auto &c : cases) EXPECT_EQ(boundLineLengths(c.text, 4), c.bounded) << c.text.toStdString();
 }
 
 TEST(ProcessToolsTest, ABadLengthIsRefusedBeforeAnythingIsKept) {

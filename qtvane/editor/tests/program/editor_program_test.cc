@@ -17,9 +17,16 @@
 #include <QTextEdit>
 #include <QTextBrowser>
 #include <QThread>
+#include <QUdpSocket>
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
 
 #include "../editor/editor_fixture.h"
 #include "harness.h"
+#include "NorvaneWire.h"
+#include "resident_memory.h"
 #include "EditorMain.h"
 #include "QtConnectDialog.h"
 #include "QtDocument.h"
@@ -453,6 +460,66 @@ TEST(EditorProgram, AttachesToARunnerOnASystemPort) {
           << runner.err();
       EXPECT_TRUE(runner.finish());
       played = true;
+   });
+   EXPECT_TRUE(played);
+}
+
+
+// Forged announcements at 5,000 a second, all different, while the user
+// has the connect dialog open: Escape still closes it at once, the list
+// keeps filling within its bound, and memory stays bounded.
+TEST(EditorProgram, TheConnectDialogStaysUsableUnderAnAnnouncementFlood) {
+   QTemporaryDir folder;
+   bool played = false;
+   runEditorProgram({}, folder.path(), [&](QtNorvane *main) {
+      auto *dialog = main->findChild<QtConnectDialog *>();
+      ASSERT_NE(dialog, nullptr);
+      const long start = residentKiB();
+      std::atomic<bool> flooding = true;
+      std::atomic<qint64> escapeAtMs = -1;
+      QElapsedTimer clock;
+      clock.start();
+      // Made here: a key event made on another thread would make the
+      // keyboard device there.
+      auto escape = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      std::thread flood([&] {
+         QUdpSocket sender;
+         int sent = 0;
+         // Stops on its own some time after Escape, so that a dialog that
+         // cannot keep up fails the test instead of hanging it.
+         while (flooding && (escapeAtMs < 0 || clock.elapsed() < escapeAtMs + 5000)) {
+            const qint64 now = clock.elapsed();
+            // Catches up after a late wake-up, so the rate holds on busy cores.
+            for (; sent < now * 5; ++sent)
+               sender.writeDatagram("QtVane|flood-" + QByteArray::number(sent) + "|test-flood|50000",
+                                    QHostAddress::LocalHost, wire::announcementPort);
+            if (now >= 10000 && escapeAtMs < 0) {
+               escapeAtMs = clock.elapsed();
+               QCoreApplication::postEvent(dialog, escape.release());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+         }
+      });
+      QString warning;
+      closeMessage(&warning);
+      main->findChild<QAction *>("actionConnect_Document")->trigger();
+      const qint64 closedAtMs = clock.elapsed();
+      flooding = false;
+      flood.join();
+      played = true;
+      if (!warning.isEmpty()) GTEST_SKIP() << "the announcement port is taken: " << warning.toStdString();
+      ASSERT_GE(escapeAtMs, 0);
+      std::cout << "closed " << closedAtMs - escapeAtMs << " ms after Escape; resident memory " << start
+                << " KiB before, " << residentKiB() << " KiB after" << std::endl;
+      EXPECT_LT(closedAtMs - escapeAtMs, 500);
+      EXPECT_EQ(dialog->result(), QDialog::Rejected);
+      EXPECT_EQ(main->findChild<QtProcessWindow *>(), nullptr);
+      int listed = 0;
+      for (int row = 0; row < dialog->listModel()->rowCount(); ++row)
+         listed += dialog->listModel()->index(row, 1).data() == "test-flood";
+      EXPECT_GT(listed, QtConnectDialog::datagramsPerPass);
+      EXPECT_LE(listed, QtConnectDialog::rowLimit);
+      if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - start, 50L << 10) << "KiB";
    });
    EXPECT_TRUE(played);
 }
