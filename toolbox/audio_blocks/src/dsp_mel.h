@@ -46,6 +46,9 @@ std::vector<MelFilter> makeMelFilterBank(const MelBankParams &params, MelLayout 
 void applyMelFilterBank(const std::vector<MelFilter> &bank, std::span<const float> spectrum,
                         std::span<float> energies);
 
+// The windows MfccAnalyser accepts.
+inline constexpr WindowType kMfccWindows[] = {WindowType::Hanning, WindowType::Hamming};
+
 // Mel-frequency cepstral coefficients of raw frames: periodic window, real
 // DFT, power spectrum, a Mfcc-layout mel bank of `coefficients` filters over
 // its frameLength/2 bins, ln(FLT_MIN + energy), and the type-II DCT scaled
