@@ -63,6 +63,8 @@ class MfccAnalyser {
    int coefficients() const { return static_cast<int>(bank.size()); }
    const std::vector<float> &window() const { return win; }
    const std::vector<MelFilter> &filters() const { return bank; }
+   // ln(FLT_MIN + energy) of each band of the frame computed last.
+   const std::vector<float> &logBandEnergies() const { return logEnergies; }
    // frame must hold exactly frameLength values, out exactly coefficients.
    void compute(std::span<const float> frame, std::span<float> out);
 
