@@ -32,11 +32,18 @@ struct InputCacheInfo {
 // each input the widest reach of its outputs plus that input's own cache.
 // initialize() passes on its requests and sizes the buffers to
 // lookAhead + lookBack + 1 frames; a request that grows after that re-sizes.
+// A request that comes back round a loop of links grown only in look-back is
+// kept but not passed on again.
 //
 // With the in-order flag set (in the constructor), every frame from the one
 // after processCount up to the one asked for is computed in turn; processCount
 // is the last frame computed, -1 before the first and after reset(). All its
 // outputs' buffers then have the reach of the farthest-reaching one.
+//
+// A frame asked for again while it is being calculated depends on itself
+// through a loop of links: getOutput refuses it with a NodeException naming
+// this node instead of recursing without end. A loop through a node that reads
+// an earlier frame asks for other frames, and runs.
 //
 // Whatever BaseException passes getOutput is chained with a NodeException for
 // this node, "Exception caught in BufferedNode::getOutput".
@@ -62,6 +69,18 @@ class BufferedNode : public Node {
    virtual void initializeBuffers();
    // Sends the node's reach to every connected input.
    virtual void performRequests();
+
+ private:
+   class Calculating;
+   // The innermost calculate under way, null when none is. An in-order node
+   // marks its frames under output -1: it computes every output at once.
+   const Calculating *calculating;
+   // Whether performRequests is under way, so that a request that comes
+   // round a loop of links can be told apart.
+   bool requesting;
+
+   // performRequests, marked as under way.
+   void passRequestsOn();
 };
 
 // Look-ahead or look-back beyond this many frames is refused: requests size

@@ -88,8 +88,38 @@ void clearBuffers(std::vector<OutputCacheInfo> &outputs) {
       if (info.buffer.get()) info.buffer->clear();
 }
 
+// Marks a frame as under way for as long as it lives. The marks of a node
+// chain through the stack, so that the usual case, none, costs no search.
+class BufferedNode::Calculating {
+   BufferedNode &node;
+   const int output_id;
+   const int count;
+   const Calculating *const outer;
+
+ public:
+   Calculating(BufferedNode &_node, int _output_id, int _count)
+       : node(_node), output_id(_output_id), count(_count), outer(_node.calculating) {
+      for (const Calculating *mark = outer; mark; mark = mark->outer)
+         if (mark->output_id == output_id && mark->count == count) selfDependent();
+      node.calculating = this;
+   }
+   ~Calculating() { node.calculating = outer; }
+   Calculating(const Calculating &) = delete;
+   Calculating &operator=(const Calculating &) = delete;
+
+ private:
+   [[noreturn]] void selfDependent() const {
+      node.throw_error(true,
+                       "frame " + std::to_string(count) +
+                           (output_id >= 0 ? " of output " + node.outputNames[output_id] : std::string()) +
+                           " depends on itself: a loop of links comes back to this node without reading an "
+                           "earlier frame",
+                       __FILE__, __LINE__);
+   }
+};
+
 BufferedNode::BufferedNode(std::string nodeName, const ParameterSet &params)
-    : Node(std::move(nodeName), params), inOrder(false), processCount(-1) {}
+    : Node(std::move(nodeName), params), inOrder(false), processCount(-1), calculating(nullptr), requesting(false) {}
 
 int BufferedNode::addOutput(const std::string &outputName) {
    int id = Node::addOutput(outputName);
@@ -108,10 +138,12 @@ ObjectRef BufferedNode::getOutput(int output_id, int count) {
       Buffer &out = *outputs[output_id].buffer;
       if (inOrder) {
          while (processCount < count) {
+            Calculating frame(*this, -1, processCount + 1);
             calculate(output_id, processCount + 1, out);
             ++processCount;
          }
       } else if (!out.isValid(count)) {
+         Calculating frame(*this, output_id, count);
          calculate(output_id, count, out);
       }
       return out.get(count);
@@ -122,7 +154,7 @@ ObjectRef BufferedNode::getOutput(int output_id, int count) {
 
 void BufferedNode::initialize() {
    Node::initialize();
-   performRequests();
+   passRequestsOn();
    initializeBuffers();
    processCount = -1;
 }
@@ -135,7 +167,27 @@ void BufferedNode::reset() {
 
 void BufferedNode::request(int output_id, const ParameterSet &req) {
    if (!hasOutput(output_id)) throw_error(true, "request for output " + std::to_string(output_id) + ", which does not exist", __FILE__, __LINE__);
-   if (mergeRequest(*this, outputs[output_id], req)) performRequests();
+   const int ahead = outputs[output_id].lookAhead;
+   if (!mergeRequest(*this, outputs[output_id], req)) return;
+   // A request that comes round a loop of links while this node passes its
+   // own on grows by the loop's reach on every round. Grown only in look-back,
+   // the loop reads earlier frames, which the merged reach keeps: stop here.
+   // Grown in look-ahead, it reads ever later frames: passed on, it is refused
+   // as nesting too deeply.
+   if (requesting && outputs[output_id].lookAhead == ahead) return;
+   passRequestsOn();
+}
+
+void BufferedNode::passRequestsOn() {
+   const bool was = requesting;
+   requesting = true;
+   try {
+      performRequests();
+   } catch (...) {
+      requesting = was;
+      throw;
+   }
+   requesting = was;
 }
 
 void BufferedNode::initializeBuffers() {

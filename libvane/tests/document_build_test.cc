@@ -284,3 +284,76 @@ TEST(DocumentBuildTest, RefusesChainsLongerThanARunCanPull) {
        <NetTerminal kind="output" node="back" terminal="OUTPUT" name="OUT"/></Network>)");
    EXPECT_NO_THROW(built(*looped));
 }
+
+// A frame that comes back to a node of a loop of links before that node has
+// it ends the run with a message naming the node, once, however the loop
+// passes: plain links, an in-order node, a sub-network, an iterator's input.
+// Asked again, the network answers the same.
+TEST(LoopOfLinksTest, AFrameThatDependsOnItselfIsRefusedNamingANodeOfTheLoop) {
+   const std::string passOn = R"(
+  <Network name="sub" type="plain">
+    <Node name="inner" type="TestPassOn"/>
+    <NetTerminal kind="input" node="inner" terminal="INPUT" name="IN"/>
+    <NetTerminal kind="output" node="inner" terminal="OUTPUT" name="OUT"/>
+  </Network>)";
+   const std::string iterator = R"(
+  <Network name="it" type="iterator">
+    <Node name="c" type="TestCounter"/>
+    <Node name="limit" type="Constant"><Parameter name="VALUE" type="int" value="2"/></Node>
+    <Node name="less" type="TestLessThan"/>
+    <Node name="inner" type="TestPassOn"/>
+    <Link id="11" from="c" output="OUTPUT" to="less" input="VALUE"/>
+    <Link id="12" from="limit" output="VALUE" to="less" input="LIMIT"/>
+    <NetTerminal kind="input" node="inner" terminal="INPUT" name="IN"/>
+    <NetTerminal kind="output" node="inner" terminal="OUTPUT" name="OUT"/>
+    <NetTerminal kind="condition" node="less" terminal="OUTPUT" name="GO"/>
+  </Network>)";
+   // MAIN: a, then b, then back to a; the output is b's.
+   const auto loop = [](const std::string &a, const std::string &b, const std::string &bIn, const std::string &bOut) {
+      return R"(<Network name="MAIN" type="plain"><Node name="a" type=")" + a + R"("/><Node name="b" type=")" + b +
+             R"("/><Link id="1" from="a" output="OUTPUT" to="b" input=")" + bIn + R"("/><Link id="2" from="b" output=")" +
+             bOut + R"(" to="a" input="INPUT"/><NetTerminal kind="output" node="b" terminal=")" + bOut +
+             R"(" name="OUT"/></Network>)";
+   };
+   struct Case {
+      std::string name;
+      std::string body;
+      std::string message;
+   };
+   const std::string itself = " depends on itself: a loop of links comes back to this node without reading an earlier frame\n";
+   const Case cases[] = {
+       {"two nodes", loop("TestPassOn", "TestPassOn", "INPUT", "OUTPUT"), "Node b: frame 0 of output OUTPUT" + itself},
+       {"in-order node", loop("TestPassOn", "TestRunningSum", "INPUT", "OUTPUT"), "Node b: frame 0" + itself},
+       {"sub-network", loop("TestPassOn", "sub", "IN", "OUT") + passOn, "Node inner: frame 0 of output OUTPUT" + itself},
+       {"iterator", loop("TestPassOn", "it", "IN", "OUT") + iterator, "Node inner: frame 0 of output OUTPUT" + itself},
+   };
+   for (const Case &c : cases) {
+      auto doc = loadedDocument(c.body);
+      std::unique_ptr<Network> net = built(*doc);
+      start(*net);
+      for (int attempt = 0; attempt < 2; attempt++) {
+         const std::string text = thrownText([&] { net->getOutput(0, 0); });
+         const std::size_t at = text.find(c.message);
+         EXPECT_NE(at, std::string::npos) << c.name << ":\n" << text;
+         EXPECT_EQ(text.find("depends on itself", at + c.message.size()), std::string::npos) << c.name << ":\n" << text;
+      }
+   }
+}
+
+// A loop through a node that reads an earlier frame runs, frame 0 (which has
+// no earlier frame) included; its requests settle rather than grow round the
+// loop.
+TEST(LoopOfLinksTest, ALoopThroughANodeThatReadsAnEarlierFrameRuns) {
+   auto doc = loadedDocument(R"(
+  <Network name="MAIN" type="plain">
+    <Node name="c" type="TestCounter"/><Node name="sum" type="TestAdd"/><Node name="back" type="TestPrevious"/>
+    <Link id="1" from="c" output="OUTPUT" to="sum" input="A"/>
+    <Link id="2" from="back" output="OUTPUT" to="sum" input="B"/>
+    <Link id="3" from="sum" output="OUTPUT" to="back" input="INPUT"/>
+    <NetTerminal kind="output" node="sum" terminal="OUTPUT" name="OUT"/>
+  </Network>)");
+   std::unique_ptr<Network> net = built(*doc);
+   start(*net);
+   for (int frame = 0; frame < 8; frame++) EXPECT_EQ(intOf(net->getOutput(0, frame)), frame * (frame + 1) / 2) << frame;
+   EXPECT_LE(static_cast<TestBufferedNode *>(net->getNodeNamed("sum"))->cache().lookBack, 2);
+}

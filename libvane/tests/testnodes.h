@@ -117,6 +117,22 @@ class RunningSum : public TestBufferedNode {
    }
 };
 
+// Its INPUT one frame late, 0 at frame 0: a loop of links through it reads
+// an earlier frame.
+class Previous : public TestBufferedNode {
+   int in;
+
+ public:
+   Previous(std::string name, const ParameterSet &params) : TestBufferedNode(std::move(name), params) {
+      in = addInput("INPUT");
+      addOutput("OUTPUT");
+      inputsCache[in].lookBack = 1;
+   }
+   void calculate(int, int count, Buffer &out) override {
+      out[count] = count > 0 ? getInput(in, count - 1) : intValue(0);
+   }
+};
+
 // Fails on frame BAD with a NodeException of its own.
 class FailAt : public TestBufferedNode {
    int bad;
@@ -201,6 +217,7 @@ inline void registerTestNodeTypes() {
       Node::addFactory("TestLessThan", new NodeFactory<LessThan>("TestLessThan"));
       Node::addFactory("TestRunningSum", new NodeFactory<RunningSum>("TestRunningSum"));
       Node::addFactory("TestFailAt", new NodeFactory<FailAt>("TestFailAt"));
+      Node::addFactory("TestPrevious", new NodeFactory<Previous>("TestPrevious"));
       return true;
    }();
    (void)registered;
