@@ -121,8 +121,20 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
   </Network>
 </Document>
 )");
+   DocumentFile looped(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name="a" type="TestPace" />
+    <Node name="b" type="TestPace" />
+    <Link id="1" from="a" output="OUTPUT" to="b" input="INPUT" />
+    <Link id="2" from="b" output="OUTPUT" to="a" input="INPUT" />
+    <NetTerminal kind="output" node="b" terminal="OUTPUT" name="OUT" />
+  </Network>
+</Document>
+)");
    Case cases[] = {
        {"node failure", {failing.path()}, "", "TestFail always fails"},
+       {"loop of links", {looped.path()}, "", "Node b: frame 0 of output OUTPUT depends on itself"},
        {"input node", {withInput.path()}, "", "QtRunContext::run() - main network has input node"},
        {"missing file", {"/nonexistent/doc.n"}, "", "doc.n"},
        {"empty standard input", {"/dev/stdin"}, "", ""},
@@ -133,6 +145,7 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
       Runner runner(c.arguments);
       runner.process.write(c.stdinText.data(), static_cast<qint64>(c.stdinText.size()));
       ASSERT_TRUE(runner.finish()) << c.name;
+      EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit) << c.name;
       EXPECT_NE(runner.process.exitCode(), 0) << c.name;
       EXPECT_NE(runner.err().find(c.errText), std::string::npos) << c.name << ": " << runner.err();
       EXPECT_EQ(runner.out(), "") << c.name;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QGraphicsEllipseItem>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTcpSocket>
 #include <QTextEdit>
@@ -323,6 +324,44 @@ TEST(EditorProgram, TheViewerPlaysTheRecordingsTheRunWroteInTheDocumentsFolder) 
    }
    EXPECT_GT(found, 0) << played.front().toStdString();
    EXPECT_FALSE(QDir(editorFolder.path()).exists("log"));
+}
+
+// RUN on a document whose two nodes feed each other: the runner ends with
+// the loop's message and exit status 1, which the process window shows.
+TEST(EditorProgram, RunningALoopOfLinksShowsWhyTheRunEnded) {
+   QTemporaryDir folder;
+   const QString path = folder.filePath("loop.n");
+   QFile file(path);
+   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+   file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name="a" type="Gain" x="40" y="40"><Parameter name="GAIN" type="float" value="2"/></Node>
+    <Node name="b" type="Gain" x="200" y="40"><Parameter name="GAIN" type="float" value="0.5"/></Node>
+    <Link id="1" from="a" output="OUTPUT" to="b" input="INPUT"/>
+    <Link id="2" from="b" output="OUTPUT" to="a" input="INPUT"/>
+    <NetTerminal kind="output" node="b" terminal="OUTPUT" name="OUT" type="any" description=""/>
+  </Network>
+</Document>
+)");
+   file.close();
+   bool played = false;
+   runEditorProgram({path}, folder.path(), [&](QtNorvane *main) {
+      QtDocument *document = main->activeDocument();
+      ASSERT_NE(document, nullptr);
+      for (QPushButton *button : document->findChildren<QPushButton *>())
+         if (button->text() == "RUN") button->click();
+      QtProcessWindow *window = waitForChild<QtProcessWindow>(main);
+      ASSERT_NE(window, nullptr);
+      ASSERT_TRUE(outputShows(window, "Finished with exit code")) << window->outputView()->toPlainText().toStdString();
+      const QString shown = window->outputView()->toPlainText();
+      EXPECT_TRUE(shown.contains(QRegularExpression("^Finished with exit code : 1$", QRegularExpression::MultilineOption)))
+          << shown.toStdString();
+      EXPECT_TRUE(shown.contains("Node b: frame 0 of output OUTPUT depends on itself")) << shown.toStdString();
+      EXPECT_FALSE(shown.contains("Crashed")) << shown.toStdString();
+      played = true;
+   });
+   EXPECT_TRUE(played);
 }
 
 // Save As writes the new file; the next Save goes there too, and the file
