@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +45,15 @@ class ToolboxRig : public OneNodeRig {
    ToolboxRig(const std::string &type, const ParameterSet &params, const Inputs &inputs = {})
        : OneNodeRig(loaded(type), params, inputs) {}
 };
+
+// What a node of the toolbox under test throws when asked for frame count of
+// its output 0 while that output feeds every one of its inputs.
+inline std::string selfFedFailure(const std::string &type, const ParameterSet &params, int count) {
+   toolboxTypes();
+   std::unique_ptr<Node> node(Node::getFactoryNamed(type)->Create("node", params));
+   for (int in = 0; in < static_cast<int>(node->getInputs().size()); in++) node->connectToNode(in, node.get(), 0);
+   return thrownText<NodeException>([&] { node->getOutput(0, count); });
+}
 #endif
 
 }  // namespace NV::test

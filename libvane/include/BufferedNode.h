@@ -40,10 +40,10 @@ struct InputCacheInfo {
 // is the last frame computed, -1 before the first and after reset(). All its
 // outputs' buffers then have the reach of the farthest-reaching one.
 //
-// A frame asked for again while it is being calculated depends on itself
-// through a loop of links: getOutput refuses it with a NodeException naming
-// this node instead of recursing without end. A loop through a node that reads
-// an earlier frame asks for other frames, and runs.
+// Each calculate is marked as a FrameInProgress (an in-order node's under
+// output -1), so that a frame that depends on itself through a loop of links
+// is refused. A loop through a node that reads an earlier frame asks for
+// other frames, and runs.
 //
 // Whatever BaseException passes getOutput is chained with a NodeException for
 // this node, "Exception caught in BufferedNode::getOutput".
@@ -71,10 +71,6 @@ class BufferedNode : public Node {
    virtual void performRequests();
 
  private:
-   class Calculating;
-   // The innermost calculate under way, null when none is. An in-order node
-   // marks its frames under output -1: it computes every output at once.
-   const Calculating *calculating;
    // Whether performRequests is under way, so that a request that comes
    // round a loop of links can be told apart.
    bool requesting;

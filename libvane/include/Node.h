@@ -62,6 +62,32 @@ class Node : public Object {
    std::vector<std::string> outputNames;
    ParameterSet parameters;
 
+   // Marks frame count of output output_id (-1: of every output at once) as
+   // being computed by node for as long as it lives. A frame asked for again
+   // meanwhile depends on itself through a loop of links: it is refused with a
+   // NodeException naming the node rather than recursing without end. A node
+   // that computes a frame from its inputs holds one around the computation.
+   class FrameInProgress {
+      Node &node;
+      const int output_id;
+      const int count;
+      const FrameInProgress *const outer;
+
+      [[noreturn]] void refuse() const;
+
+    public:
+      FrameInProgress(Node &_node, int _output_id, int _count)
+          : node(_node), output_id(_output_id), count(_count), outer(_node.inProgress) {
+         // The marks chain through the stack: none, the usual case, costs no search.
+         for (const FrameInProgress *mark = outer; mark; mark = mark->outer)
+            if (mark->output_id == output_id && mark->count == count) refuse();
+         node.inProgress = this;
+      }
+      ~FrameInProgress() { node.inProgress = outer; }
+      FrameInProgress(const FrameInProgress &) = delete;
+      FrameInProgress &operator=(const FrameInProgress &) = delete;
+   };
+
  public:
    Node(std::string nodeName, const ParameterSet &params);
    ~Node() override = default;
@@ -85,11 +111,9 @@ class Node : public Object {
    virtual void cleanupNotify() {}
    virtual void reset() {}
    // Passes a request unchanged to every connected input; a node that reads
-   // its inputs at other frames than count overrides this.
-   virtual void request(int, const ParameterSet &req) {
-      for (NodeInput &in : inputs)
-         if (in.node) in.node->request(in.outputID, req);
-   }
+   // its inputs at other frames than count overrides this. A request that
+   // comes back round a loop of links unchanged is not passed on again.
+   virtual void request(int output_id, const ParameterSet &req);
    // Refuses a node that has an input without a connection.
    virtual void verifyConnect();
    // Ids by name; an unknown name is a GeneralException naming the node and
@@ -131,6 +155,27 @@ class Node : public Object {
    // The same names in the order their factories were accepted: a toolbox's
    // types follow the link order of its sources.
    static std::vector<std::string> nodeTypesInRegistrationOrder();
+
+ private:
+   // The innermost frame this node is computing, null when none.
+   const FrameInProgress *inProgress = nullptr;
+   // The request this node's request() is passing on, null when none.
+   const ParameterSet *passing = nullptr;
+};
+
+// Requests travelling upstream nest one level for every node that passes
+// them on changed. A loop of links whose reach grows on every round would nest
+// without end: a node holds one of these while it passes a request on, and
+// past maxDepth levels on the thread it is refused, naming the node.
+class RequestDepth {
+   static thread_local int depth;
+
+ public:
+   static constexpr int maxDepth = 1000;
+   explicit RequestDepth(Node &node);
+   ~RequestDepth();
+   RequestDepth(const RequestDepth &) = delete;
+   RequestDepth &operator=(const RequestDepth &) = delete;
 };
 
 // Adds a NodeException for node to e and answers the chain to throw on. Both

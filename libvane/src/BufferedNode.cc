@@ -6,27 +6,6 @@ namespace NV {
 
 namespace {
 
-// Requests travelling upstream nest one level per node passed. A loop of links
-// whose reach grows on every round would nest without end: stop it here.
-class RequestDepth {
-   static thread_local int depth;
-
- public:
-   static constexpr int max_depth = 1000;
-   explicit RequestDepth(Node &node) {
-      if (++depth > max_depth) {
-         --depth;
-         node.throw_error(true, "requests nest too deeply (a loop of links whose reach keeps growing?)",
-                          __FILE__, __LINE__);
-      }
-   }
-   ~RequestDepth() { --depth; }
-   RequestDepth(const RequestDepth &) = delete;
-   RequestDepth &operator=(const RequestDepth &) = delete;
-};
-
-thread_local int RequestDepth::depth = 0;
-
 int checkedReach(Node &node, long long frames, const char *key) {
    if (frames > maxRequestFrames)
       node.throw_error(true,
@@ -88,38 +67,8 @@ void clearBuffers(std::vector<OutputCacheInfo> &outputs) {
       if (info.buffer.get()) info.buffer->clear();
 }
 
-// Marks a frame as under way for as long as it lives. The marks of a node
-// chain through the stack, so that the usual case, none, costs no search.
-class BufferedNode::Calculating {
-   BufferedNode &node;
-   const int output_id;
-   const int count;
-   const Calculating *const outer;
-
- public:
-   Calculating(BufferedNode &_node, int _output_id, int _count)
-       : node(_node), output_id(_output_id), count(_count), outer(_node.calculating) {
-      for (const Calculating *mark = outer; mark; mark = mark->outer)
-         if (mark->output_id == output_id && mark->count == count) selfDependent();
-      node.calculating = this;
-   }
-   ~Calculating() { node.calculating = outer; }
-   Calculating(const Calculating &) = delete;
-   Calculating &operator=(const Calculating &) = delete;
-
- private:
-   [[noreturn]] void selfDependent() const {
-      node.throw_error(true,
-                       "frame " + std::to_string(count) +
-                           (output_id >= 0 ? " of output " + node.outputNames[output_id] : std::string()) +
-                           " depends on itself: a loop of links comes back to this node without reading an "
-                           "earlier frame",
-                       __FILE__, __LINE__);
-   }
-};
-
 BufferedNode::BufferedNode(std::string nodeName, const ParameterSet &params)
-    : Node(std::move(nodeName), params), inOrder(false), processCount(-1), calculating(nullptr), requesting(false) {}
+    : Node(std::move(nodeName), params), inOrder(false), processCount(-1), requesting(false) {}
 
 int BufferedNode::addOutput(const std::string &outputName) {
    int id = Node::addOutput(outputName);
@@ -138,12 +87,12 @@ ObjectRef BufferedNode::getOutput(int output_id, int count) {
       Buffer &out = *outputs[output_id].buffer;
       if (inOrder) {
          while (processCount < count) {
-            Calculating frame(*this, -1, processCount + 1);
+            FrameInProgress frame(*this, -1, processCount + 1);
             calculate(output_id, processCount + 1, out);
             ++processCount;
          }
       } else if (!out.isValid(count)) {
-         Calculating frame(*this, output_id, count);
+         FrameInProgress frame(*this, output_id, count);
          calculate(output_id, count, out);
       }
       return out.get(count);

@@ -17,6 +17,7 @@ class Sequence : public Node {
          notEndID(addOutput("NOT_END")) {}
 
    ObjectRef getOutput(int output_id, int count) override {
+      FrameInProgress pulling(*this, output_id, count);
       ObjectRef input = getInput(inputID, count);
       const auto *list = dynamic_cast<const Vector<ObjectRef> *>(input.get());
       if (!list)

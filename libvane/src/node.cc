@@ -118,6 +118,51 @@ void Node::throw_error(bool send_ptr, std::string message, const char *file, int
    throw e;
 }
 
+namespace {
+
+int reachOf(const ParameterSet &req, const char *key) {
+   return req.exist(key) ? dereference_cast<int>(req.get(key)) : -1;
+}
+
+}  // namespace
+
+void Node::request(int, const ParameterSet &req) {
+   if (passing && reachOf(*passing, "LOOKAHEAD") == reachOf(req, "LOOKAHEAD") &&
+       reachOf(*passing, "LOOKBACK") == reachOf(req, "LOOKBACK"))
+      return;
+   const ParameterSet *was = passing;
+   passing = &req;
+   try {
+      for (NodeInput &in : inputs)
+         if (in.node) in.node->request(in.outputID, req);
+   } catch (...) {
+      passing = was;
+      throw;
+   }
+   passing = was;
+}
+
+thread_local int RequestDepth::depth = 0;
+
+RequestDepth::RequestDepth(Node &node) {
+   if (++depth > maxDepth) {
+      --depth;
+      node.throw_error(true, "requests nest too deeply (a loop of links whose reach keeps growing?)", __FILE__,
+                       __LINE__);
+   }
+}
+
+RequestDepth::~RequestDepth() { --depth; }
+
+void Node::FrameInProgress::refuse() const {
+   node.throw_error(true,
+                    "frame " + std::to_string(count) +
+                        (output_id >= 0 ? " of output " + node.outputNames[output_id] : std::string()) +
+                        " depends on itself: a loop of links comes back to this node without reading an earlier "
+                        "frame",
+                    __FILE__, __LINE__);
+}
+
 BaseException *chainNodeError(BaseException *e, Node *node, std::string message, const char *file, int line) {
    e->freeze();
    NodeException *here = new NodeException(node, std::move(message), file, line);

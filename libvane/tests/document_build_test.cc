@@ -287,7 +287,8 @@ TEST(DocumentBuildTest, RefusesChainsLongerThanARunCanPull) {
 
 // A frame that comes back to a node of a loop of links before that node has
 // it ends the run with a message naming the node, once, however the loop
-// passes: plain links, an in-order node, a sub-network, an iterator's input.
+// passes: plain links, an in-order node, nodes that keep no frames, a
+// sub-network, an iterator's input.
 // Asked again, the network answers the same.
 TEST(LoopOfLinksTest, AFrameThatDependsOnItselfIsRefusedNamingANodeOfTheLoop) {
    const std::string passOn = R"(
@@ -324,6 +325,7 @@ TEST(LoopOfLinksTest, AFrameThatDependsOnItselfIsRefusedNamingANodeOfTheLoop) {
    const Case cases[] = {
        {"two nodes", loop("TestPassOn", "TestPassOn", "INPUT", "OUTPUT"), "Node b: frame 0 of output OUTPUT" + itself},
        {"in-order node", loop("TestPassOn", "TestRunningSum", "INPUT", "OUTPUT"), "Node b: frame 0" + itself},
+       {"unbuffered nodes", loop("Sequence", "Sequence", "INPUT", "OUTPUT"), "Node b: frame 0 of output OUTPUT" + itself},
        {"sub-network", loop("TestPassOn", "sub", "IN", "OUT") + passOn, "Node inner: frame 0 of output OUTPUT" + itself},
        {"iterator", loop("TestPassOn", "it", "IN", "OUT") + iterator, "Node inner: frame 0 of output OUTPUT" + itself},
    };

@@ -35,6 +35,7 @@ class GMMScore : public Node {
    ObjectRef getOutput(int output_id, int count) override {
       if (output_id != outputID) refuseFor(*this, "GMMScore: Unknown output id");
       if (count != currentCount) {
+         FrameInProgress computing(*this, outputID, count);
          ObjectRef frameRef = getInput(framesID, count);
          Vector<float> &frame = object_cast<Vector<float>>(frameRef);
          ObjectRef gmmRef = getInput(gmmID, count);
@@ -47,11 +48,6 @@ class GMMScore : public Node {
          currentCount = count;
       }
       return current;
-   }
-
-   void request(int, const ParameterSet &req) override {
-      inputs[gmmID].node->request(inputs[gmmID].outputID, req);
-      inputs[framesID].node->request(inputs[framesID].outputID, req);
    }
 };
 

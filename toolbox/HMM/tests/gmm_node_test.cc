@@ -103,6 +103,12 @@ TEST(GMMScoreNode, KeepsOnlyTheLatestFrame) {
    EXPECT_EQ(rig.source("GMM").pulls(), 3);
 }
 
+// Its score fed back as its frames: refused by name, not pulled without end.
+TEST(GMMScoreNode, ALoopBackToItselfIsRefusedNamingTheNode) {
+   EXPECT_NE(selfFedFailure("GMMScore", ParameterSet(), 2).find("Node node: frame 2 of output OUTPUT depends on itself"),
+             std::string::npos);
+}
+
 TEST(AdaptMAPNode, AdaptsTheVeryObjectItReceives) {
    loadToolbox();
    ObjectRef gmm = parse(mixtureText(kPair));

@@ -34,6 +34,7 @@ class MMIScore : public Node {
    ObjectRef getOutput(int output_id, int count) override {
       if (output_id != outputID) refuseFor(*this, "MMIScore: Unknown output id");
       if (count == cachedCount) return cached;
+      FrameInProgress computing(*this, outputID, count);
       ObjectRef frameRef = getInput(framesID, count);
       ObjectRef mmiRef = getInput(mmiID, count);
       const Vector<float> &frame = object_cast<Vector<float>>(frameRef);

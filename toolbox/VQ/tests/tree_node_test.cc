@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "document_rig.h"
+#include "plugin.h"
 
+using namespace NV;
 using namespace NV::test;
 
 namespace {
@@ -41,6 +43,12 @@ TEST(TreeNodes, MMITrainNumbersLeavesLeftToRightAndMMIScoreGivesThem) {
    EXPECT_EQ(score.exitCode, 0) << score.err;
    ASSERT_EQ(score.saved.size(), 8u) << score.err;
    for (int k = 0; k < 8; k++) EXPECT_EQ(numbersIn(score.saved[k]), std::vector<float>{float(k)}) << score.saved[k];
+}
+
+// Its class fed back as its frames: refused by name, not pulled without end.
+TEST(TreeNodes, AnMMIScoreFedByItselfIsRefusedNamingTheNode) {
+   EXPECT_NE(selfFedFailure("MMIScore", ParameterSet(), 2).find("Node node: frame 2 of output OUTPUT depends on itself"),
+             std::string::npos);
 }
 
 TEST(TreeNodes, CMTrainMapsClassesToMeanOutputsAndCMCalcAppliesThem) {

@@ -40,10 +40,13 @@ class Sync : public Node {
       const float t = ratio * static_cast<float>(count);
       const int frame = asInt(std::floor(0.5 + static_cast<double>(t)), "Frame");
       const NodeInput &in = inputs[inputID];
+      FrameInProgress pulling(*this, 0, count);
       return in.node->getOutput(in.outputID, frame);
    }
 
    void request(int output_id, const ParameterSet &req) override {
+      // Rescaled, a request may grow on every round of a loop of links.
+      RequestDepth nesting(*this);
       for (const char *key : {"LOOKAHEAD", "LOOKBACK"}) {
          if (!req.exist(key)) continue;
          const int frames = dereference_cast<int>(req.get(key));

@@ -129,3 +129,21 @@ TEST(Sync, BufferedInputKeepsTheRescaledReach) {
       EXPECT_EQ(floatsOf(net.getOutput(0, k)), (std::vector<float>{k >= 2 ? 2.0f : 0.0f, k >= 1 ? 2.0f : 0.0f, 2, 2}))
           << k;
 }
+
+// Fed by its own output, a Sync whose RATIO is below 1 comes back to the
+// frame it is presenting: refused by name rather than recursing without end.
+// Its rescaled requests, which grow or settle round such a loop, are refused
+// by name too.
+TEST(Sync, ALoopBackToItselfIsRefusedNamingTheNode) {
+   EXPECT_NE(selfFedFailure("Sync", parameters({{"RATIO", floatObject(0.5f)}}), 3)
+                 .find("Node node: frame 1 of output OUTPUT depends on itself"),
+             std::string::npos);
+   for (const float ratio : {0.5f, 1.0f, 2.0f}) {
+      std::unique_ptr<Node> sync(Node::getFactoryNamed("Sync")->Create("node", parameters({{"RATIO", floatObject(ratio)}})));
+      sync->connectToNode(0, sync.get(), 0);
+      EXPECT_NE(thrownText([&] { sync->request(0, intParameters({{"LOOKAHEAD", 0}, {"LOOKBACK", 0}})); })
+                    .find("Node node: "),
+                std::string::npos)
+          << ratio;
+   }
+}
