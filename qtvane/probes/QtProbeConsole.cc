@@ -2,6 +2,7 @@
 
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <utility>
 // Before the registration below: it prints while the library loads.
 #include <iostream>
 
@@ -26,7 +27,13 @@ QString probeErrorMessage(QAbstractSocket::SocketError socketError) {
 }
 
 QtProbeConsole::QtProbeConsole(QWidget *parent, const QString &host, const int &port, const int &linkId)
-    : QtProbe(parent, host, port, linkId) {}
+    : QtProbe(parent, host, port, linkId) {
+   batchTimer.setSingleShot(true);
+   batchTimer.setInterval(batchIntervalMs);
+   connect(&batchTimer, &QTimer::timeout, this, &QtProbeConsole::showPending);
+}
+
+QtProbeConsole::~QtProbeConsole() = default;
 
 void QtProbeConsole::setupUi() {
    setWindowTitle(tr("Link %1").arg(linkId));
@@ -36,16 +43,35 @@ void QtProbeConsole::setupUi() {
    textView = new QTextBrowser(central);
    layout->addWidget(textView);
    setCentralWidget(central);
+   log = std::make_unique<BoundedTextLog>(textView);
 }
 
 void QtProbeConsole::appendLine(const QString &line) {
-   if (textView) textView->append(line);
+   // What arrived before the event is shown before it.
+   showPending();
+   if (log) log->append(line);
+}
+
+void QtProbeConsole::showPending() {
+   batchTimer.stop();
+   if (!hasPending) return;
+   hasPending = false;
+   const QByteArray text = std::exchange(pending, {});
+   // Values are text, whatever markup they look like.
+   if (log) log->append(QString::fromLatin1(text), Qt::PlainText);
 }
 
 void QtProbeConsole::dataReceived(const QByteArray &data) {
    // Text ends at a zero byte, as a C string would.
    const qsizetype end = data.indexOf('\0');
-   appendLine(QString::fromLatin1(end < 0 ? data : data.left(end)));
+   // Each chunk stays a paragraph of its own.
+   if (hasPending) pending += '\n';
+   pending += end < 0 ? data : data.left(end);
+   hasPending = true;
+   if (pending.size() > batchBytes)
+      showPending();
+   else if (!batchTimer.isActive())
+      batchTimer.start();
 }
 
 void QtProbeConsole::connected() {

@@ -1,6 +1,11 @@
 #ifndef NV_QT_PROBE_CONSOLE_H
 #define NV_QT_PROBE_CONSOLE_H
 
+#include <QByteArray>
+#include <QTimer>
+#include <memory>
+
+#include "BoundedTextLog.h"
 #include "QtProbe.h"
 
 class QTextBrowser;
@@ -9,11 +14,19 @@ namespace NV {
 
 // The probe every link offers: prints what the server sends as text, one
 // paragraph per received chunk, with a line of its own per connection event.
+// The view keeps the last lines only, and takes what arrives in batches, so
+// a link that carries values as fast as they come does not stall the editor.
 class QtProbeConsole : public QtProbe {
    Q_OBJECT
 
  public:
+   // How long received text waits, at most, before the view shows it; more
+   // than this many bytes waiting are shown at once.
+   static constexpr int batchIntervalMs = 100;
+   static constexpr qsizetype batchBytes = 1 << 20;
+
    QtProbeConsole(QWidget *parent, const QString &host, const int &port, const int &linkId);
+   ~QtProbeConsole() override;
 
    void stop() override;
    QTextBrowser *view() const { return textView; }
@@ -28,8 +41,14 @@ class QtProbeConsole : public QtProbe {
 
  private:
    void appendLine(const QString &line);
+   void showPending();
 
    QTextBrowser *textView = nullptr;
+   std::unique_ptr<BoundedTextLog> log;
+   // Received chunks not shown yet, separated by line ends.
+   QByteArray pending;
+   bool hasPending = false;
+   QTimer batchTimer;
 };
 
 // The line shown for a socket error.

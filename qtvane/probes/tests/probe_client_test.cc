@@ -7,10 +7,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <functional>
 #include <memory>
 
+#include "NorvaneWire.h"
 #include "QtProbeConsole.h"
 #include "QtProbeRegistry.h"
 #include "documents.h"
@@ -241,7 +244,71 @@ TEST(ProbeConsoleTest, EachChunkIsOneParagraphUpToAZeroByte) {
    console.dataReceived("<float 1.");
    console.dataReceived("5 >\n");
    console.dataReceived(QByteArray("<int 4 >\0hidden", 15));
-   EXPECT_EQ(console.text(), "<int 1 >\n<int 2 >\n<int 3 >\n\n<float 1.\n5 >\n\n<int 4 >");
+   // Values are text, even where they look like markup.
+   console.dataReceived("<b>bold</b>");
+   const QString shown = "<int 1 >\n<int 2 >\n<int 3 >\n\n<float 1.\n5 >\n\n<int 4 >\n<b>bold</b>";
+   EXPECT_TRUE(QTest::qWaitFor([&] { return console.text() == shown; })) << console.text().toStdString();
+}
+
+// Chunks that arrive between two passes of the event loop reach the view in
+// one update, not one each; an event line comes after what arrived before it.
+TEST(ProbeConsoleTest, ShowsWhatArrivesInBatches) {
+   ConsoleUnderTest console(nullptr, "localhost", 1, 2);
+   console.setupUi();
+   int updates = 0;
+   QObject::connect(console.view()->document(), &QTextDocument::contentsChanged, [&] { updates++; });
+   for (int i = 0; i < 1000; i++) console.dataReceived("<int " + QByteArray::number(i) + " >");
+   EXPECT_EQ(updates, 0);
+   ASSERT_TRUE(QTest::qWaitFor([&] { return console.text().endsWith("<int 999 >"); }));
+   EXPECT_EQ(updates, 1);
+   console.dataReceived("<int 1000 >");
+   console.error(QAbstractSocket::RemoteHostClosedError);
+   EXPECT_TRUE(console.text().endsWith("<int 999 >\n<int 1000 >\nConnection lost.")) << console.text().toStdString();
+}
+
+// A flood keeps the last lines under one line that counts the rest, however
+// it arrives: in many small chunks or in chunks larger than a batch.
+TEST(ProbeConsoleTest, KeepsTheLastLinesOfAFlood) {
+   for (const qsizetype chunkLines : {qsizetype(1), qsizetype(300000)}) {
+      ConsoleUnderTest console(nullptr, "localhost", 1, 3);
+      console.setupUi();
+      const int total = 300000;
+      QByteArray chunk;
+      for (int i = 0; i < total; i++) {
+         chunk += "<int " + QByteArray::number(i) + " >";
+         if ((i + 1) % chunkLines == 0) {
+            console.dataReceived(chunk);
+            chunk.clear();
+         } else {
+            chunk += '\n';
+         }
+      }
+      const QString last = QString("<int %1 >").arg(total - 1);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return console.text().endsWith(last); }, 20000)) << chunkLines;
+      const QTextDocument *view = console.view()->document();
+      EXPECT_EQ(view->blockCount(), BoundedTextLog::defaultLineLimit + 1) << chunkLines;
+      EXPECT_EQ(view->firstBlock().text(),
+                QString("%1 earlier lines were dropped").arg(total - BoundedTextLog::defaultLineLimit));
+      EXPECT_EQ(view->findBlockByNumber(1).text(), QString("<int %1 >").arg(total - BoundedTextLog::defaultLineLimit));
+   }
+}
+
+// The runner says why it drops a client that cannot keep up, then closes:
+// the console shows that line, then the lost connection, once.
+TEST(ProbeConsoleTest, SaysWhenTheRunnerDropsIt) {
+   FakeProbeServer server;
+   QPointer<ConsoleUnderTest> console = new ConsoleUnderTest(nullptr, "127.0.0.1", server.port(), 4);
+   console->init();
+   ASSERT_TRUE(server.accept());
+   ASSERT_TRUE(server.waitForText("connect 4\n"));
+   server.peer->write(QByteArray("connect ok 4\n<int 1 >\n") + wire::droppedNotice);
+   server.peer->disconnectFromHost();
+   const QString dropped = QString::fromLatin1(wire::droppedNotice).trimmed();
+   ASSERT_TRUE(QTest::qWaitFor([&] { return console->text().endsWith("Connection lost."); }))
+       << console->text().toStdString();
+   EXPECT_TRUE(console->text().endsWith("<int 1 >\n" + dropped + "\n\nConnection lost.")) << console->text().toStdString();
+   EXPECT_EQ(console->text().count("Connection lost."), 1);
+   delete console;
 }
 
 TEST(ProbeConsoleTest, ErrorMessages) {

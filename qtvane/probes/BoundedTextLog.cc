@@ -1,0 +1,70 @@
+#include "BoundedTextLog.h"
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace NV {
+
+BoundedTextLog::BoundedTextLog(QTextEdit *view, int lineLimit) : view(view), limit(lineLimit) {
+   // An undo history would keep every dropped line.
+   view->setUndoRedoEnabled(false);
+}
+
+void BoundedTextLog::appendPlain(const QString &text) {
+   QScrollBar *bar = view->verticalScrollBar();
+   const bool atBottom = bar->value() >= bar->maximum();
+   QTextDocument *document = view->document();
+   const QTextCursor current = view->textCursor();
+   QTextCursor end(document);
+   end.beginEditBlock();
+   end.movePosition(QTextCursor::End);
+   if (document->isEmpty())
+      end.setCharFormat(current.charFormat());
+   else
+      end.insertBlock(current.blockFormat(), current.charFormat());
+   end.insertText(text);
+   end.endEditBlock();
+   if (atBottom) bar->setValue(bar->maximum());
+}
+
+void BoundedTextLog::append(const QString &text, Qt::TextFormat format) {
+   QTextDocument *document = view->document();
+   const bool counted = dropped > 0;
+   // A text longer than the view keeps only its end.
+   QString chunk = text;
+   const qsizetype breaks = chunk.count('\n');
+   if (breaks >= limit) {
+      qsizetype at = -1;
+      for (qsizetype n = breaks - limit + 1; n > 0; --n) at = chunk.indexOf('\n', at + 1);
+      dropped += breaks - limit + 1;
+      chunk.remove(0, at + 1);
+   }
+   if (format == Qt::PlainText)
+      appendPlain(chunk);
+   else
+      view->append(chunk);
+   const int first = counted ? 1 : 0;
+   const int excess = document->blockCount() - first - limit;
+   if (excess > 0) {
+      QTextCursor cursor(document->findBlockByNumber(first));
+      cursor.setPosition(document->findBlockByNumber(first + excess).position(), QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+      dropped += excess;
+   }
+   if (dropped == 0) return;
+   QTextCursor cursor(document->begin());
+   if (counted) {
+      cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+   } else {
+      cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+      cursor.movePosition(QTextCursor::Start);
+   }
+   cursor.insertText(QCoreApplication::translate("NV::BoundedTextLog", "%1 earlier lines were dropped").arg(dropped),
+                     QTextCharFormat());
+}
+
+}  // namespace NV
