@@ -33,21 +33,28 @@ void BoundedTextLog::appendPlain(const QString &text) {
 
 void BoundedTextLog::append(const QString &text, Qt::TextFormat format) {
    QTextDocument *document = view->document();
-   const bool counted = dropped > 0;
-   // A text longer than the view keeps only its end.
+   // Once lines were dropped, the first block counts them.
+   int first = dropped > 0 ? 1 : 0;
    QString chunk = text;
    const qsizetype breaks = chunk.count('\n');
    if (breaks >= limit) {
+      // The text alone fills the view, which then starts afresh: far
+      // cheaper than trimming what it showed line by line.
       qsizetype at = -1;
       for (qsizetype n = breaks - limit + 1; n > 0; --n) at = chunk.indexOf('\n', at + 1);
-      dropped += breaks - limit + 1;
       chunk.remove(0, at + 1);
-   }
-   if (format == Qt::PlainText)
+      dropped += breaks - limit + 1 + (document->isEmpty() ? 0 : document->blockCount() - first);
+      first = 0;
+      // Keeps the current format, and lays the text out in steps.
+      if (format == Qt::PlainText)
+         view->setPlainText(chunk);
+      else
+         view->setText(chunk);
+   } else if (format == Qt::PlainText) {
       appendPlain(chunk);
-   else
+   } else {
       view->append(chunk);
-   const int first = counted ? 1 : 0;
+   }
    const int excess = document->blockCount() - first - limit;
    if (excess > 0) {
       QTextCursor cursor(document->findBlockByNumber(first));
@@ -57,7 +64,7 @@ void BoundedTextLog::append(const QString &text, Qt::TextFormat format) {
    }
    if (dropped == 0) return;
    QTextCursor cursor(document->begin());
-   if (counted) {
+   if (first == 1) {
       cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
    } else {
       cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
