@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "BoundedTextLog.h"
 #include "NorvaneWire.h"
 #include "QtProbeConsole.h"
 #include "QtProbeRegistry.h"
@@ -353,4 +354,29 @@ TEST(ProbeConsoleTest, WatchesALinkOfARunningDocument) {
    QTest::qWait(300);
    EXPECT_EQ(QString::fromStdString(runner.err()).count("disconnect"), 1) << runner.err();
    delete console;
+}
+
+// The log counts every line it drops, whether the view is trimmed or a text
+// replaces it, and writes new text in the view's current format.
+TEST(BoundedTextLogTest, CountsEveryDroppedLineAndKeepsTheFormat) {
+   QTextBrowser view;
+   BoundedTextLog log(&view, 5);
+   auto lines = [](int from, int count) {
+      QStringList text;
+      for (int i = from; i < from + count; i++) text << QString::number(i);
+      return text.join('\n');
+   };
+   log.append(lines(0, 3));
+   EXPECT_EQ(view.toPlainText(), "0\n1\n2");
+   log.append(lines(3, 4));
+   EXPECT_EQ(view.toPlainText(), "2 earlier lines were dropped\n2\n3\n4\n5\n6");
+   view.setTextColor(Qt::green);
+   // Alone longer than the view: what it showed goes too.
+   log.append(lines(7, 8), Qt::PlainText);
+   EXPECT_EQ(view.toPlainText(), "10 earlier lines were dropped\n10\n11\n12\n13\n14");
+   EXPECT_EQ(log.droppedLines(), 10);
+   const QTextBlock last = view.document()->lastBlock();
+   EXPECT_EQ(last.begin().fragment().charFormat().foreground().color(), QColor(Qt::green));
+   log.append(lines(15, 5));
+   EXPECT_EQ(view.toPlainText(), "15 earlier lines were dropped\n15\n16\n17\n18\n19");
 }
