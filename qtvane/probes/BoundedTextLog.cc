@@ -31,21 +31,24 @@ void BoundedTextLog::appendPlain(const QString &text) {
    if (atBottom) bar->setValue(bar->maximum());
 }
 
+qint64 BoundedTextLog::shownLines() const {
+   const QTextDocument *document = view->document();
+   return document->isEmpty() ? 0 : document->blockCount() - (counted ? 1 : 0);
+}
+
 void BoundedTextLog::append(const QString &text, Qt::TextFormat format) {
    QTextDocument *document = view->document();
-   // Once lines were dropped, the first block counts them.
-   int first = dropped > 0 ? 1 : 0;
    QString chunk = text;
    const qsizetype breaks = chunk.count('\n');
    if (breaks >= limit) {
       // The text alone fills the view, which then starts afresh: far
-      // cheaper than trimming what it showed line by line.
+      // cheaper than trimming line by line. Replacing keeps the current
+      // format, and lays the text out in steps.
       qsizetype at = -1;
       for (qsizetype n = breaks - limit + 1; n > 0; --n) at = chunk.indexOf('\n', at + 1);
       chunk.remove(0, at + 1);
-      dropped += breaks - limit + 1 + (document->isEmpty() ? 0 : document->blockCount() - first);
-      first = 0;
-      // Keeps the current format, and lays the text out in steps.
+      dropped += breaks - limit + 1 + shownLines();
+      counted = false;
       if (format == Qt::PlainText)
          view->setPlainText(chunk);
       else
@@ -55,6 +58,7 @@ void BoundedTextLog::append(const QString &text, Qt::TextFormat format) {
    } else {
       view->append(chunk);
    }
+   const int first = counted ? 1 : 0;
    const int excess = document->blockCount() - first - limit;
    if (excess > 0) {
       QTextCursor cursor(document->findBlockByNumber(first));
@@ -62,16 +66,31 @@ void BoundedTextLog::append(const QString &text, Qt::TextFormat format) {
       cursor.removeSelectedText();
       dropped += excess;
    }
+   showCount();
+}
+
+void BoundedTextLog::dropShown(qint64 unshown) {
+   dropped += unshown + shownLines();
+   const QTextCharFormat current = view->currentCharFormat();
+   view->clear();
+   view->setCurrentCharFormat(current);
+   counted = false;
+   showCount();
+}
+
+void BoundedTextLog::showCount() {
    if (dropped == 0) return;
+   QTextDocument *document = view->document();
    QTextCursor cursor(document->begin());
-   if (first == 1) {
+   if (counted)
       cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-   } else {
+   else if (!document->isEmpty()) {
       cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
       cursor.movePosition(QTextCursor::Start);
    }
    cursor.insertText(QCoreApplication::translate("NV::BoundedTextLog", "%1 earlier lines were dropped").arg(dropped),
                      QTextCharFormat());
+   counted = true;
 }
 
 }  // namespace NV

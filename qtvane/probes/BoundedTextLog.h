@@ -1,8 +1,8 @@
 #ifndef NV_BOUNDED_TEXT_LOG_H
 #define NV_BOUNDED_TEXT_LOG_H
 
-#include <QString>
 #include <Qt>
+#include <QString>
 #include <QtGlobal>
 
 class QTextEdit;
@@ -22,14 +22,22 @@ class BoundedTextLog {
    // lines go beyond the limit. Automatic text is rich when it looks so, as
    // QTextEdit::append has it.
    void append(const QString &text, Qt::TextFormat format = Qt::AutoText);
+   // Empties the view: the lines it showed, and `unshown` lines that came
+   // after them but never reached it, count as dropped.
+   void dropShown(qint64 unshown);
    qint64 droppedLines() const { return dropped; }
+   int lineLimit() const { return limit; }
 
  private:
    void appendPlain(const QString &text);
+   qint64 shownLines() const;
+   void showCount();
 
    QTextEdit *view;
    int limit;
    qint64 dropped = 0;
+   // The first block shows the count.
+   bool counted = false;
 };
 
 }  // namespace NV

@@ -28,9 +28,8 @@ QString probeErrorMessage(QAbstractSocket::SocketError socketError) {
 
 QtProbeConsole::QtProbeConsole(QWidget *parent, const QString &host, const int &port, const int &linkId)
     : QtProbe(parent, host, port, linkId) {
-   batchTimer.setSingleShot(true);
-   batchTimer.setInterval(batchIntervalMs);
-   connect(&batchTimer, &QTimer::timeout, this, &QtProbeConsole::showPending);
+   stepTimer.setSingleShot(true);
+   connect(&stepTimer, &QTimer::timeout, this, &QtProbeConsole::showStep);
 }
 
 QtProbeConsole::~QtProbeConsole() = default;
@@ -46,32 +45,57 @@ void QtProbeConsole::setupUi() {
    log = std::make_unique<BoundedTextLog>(textView);
 }
 
+// Events and values share one queue, so that each is shown in its place.
 void QtProbeConsole::appendLine(const QString &line) {
-   // What arrived before the event is shown before it.
-   showPending();
-   if (log) log->append(line);
+   if (hasPending) {
+      pending += '\n';
+      pendingBreaks++;
+   }
+   pending += line;
+   pendingBreaks += line.count('\n');
+   hasPending = true;
+   // What no view could show goes at once: the queue stays bounded.
+   if (pendingBreaks >= 2 * BoundedTextLog::defaultLineLimit) keepLastLines();
+   if (!stepTimer.isActive()) stepTimer.start(batchIntervalMs);
 }
 
-void QtProbeConsole::showPending() {
-   batchTimer.stop();
-   if (!hasPending) return;
-   hasPending = false;
-   const QByteArray text = std::exchange(pending, {});
+// Keeps the lines of the queue that the view can still show; the view's
+// own lines, earlier still, go with those cut.
+void QtProbeConsole::keepLastLines() {
+   const qsizetype limit = log ? log->lineLimit() : BoundedTextLog::defaultLineLimit;
+   if (pendingBreaks < limit) return;
+   qsizetype from = pending.size();
+   for (qsizetype n = limit; n > 0; --n) from = pending.lastIndexOf('\n', from - 1);
+   unshown += pendingBreaks - limit + 1;
+   pending.remove(0, from + 1);
+   pendingBreaks = limit - 1;
+}
+
+void QtProbeConsole::showStep() {
+   if (!hasPending || !log) return;
+   keepLastLines();
+   if (unshown > 0) log->dropShown(std::exchange(unshown, 0));
+   QString step;
+   if (pendingBreaks < linesPerStep) {
+      step = std::exchange(pending, {});
+      hasPending = false;
+      pendingBreaks = 0;
+   } else {
+      qsizetype end = -1;
+      for (qsizetype n = linesPerStep; n > 0; --n) end = pending.indexOf('\n', end + 1);
+      step = pending.left(end);
+      pending.remove(0, end + 1);
+      pendingBreaks -= linesPerStep;
+   }
    // Values are text, whatever markup they look like.
-   if (log) log->append(QString::fromLatin1(text), Qt::PlainText);
+   log->append(step, Qt::PlainText);
+   if (hasPending) stepTimer.start(stepIntervalMs);
 }
 
 void QtProbeConsole::dataReceived(const QByteArray &data) {
    // Text ends at a zero byte, as a C string would.
    const qsizetype end = data.indexOf('\0');
-   // Each chunk stays a paragraph of its own.
-   if (hasPending) pending += '\n';
-   pending += end < 0 ? data : data.left(end);
-   hasPending = true;
-   if (pending.size() > batchBytes)
-      showPending();
-   else if (!batchTimer.isActive())
-      batchTimer.start();
+   appendLine(QString::fromLatin1(end < 0 ? data : data.left(end)));
 }
 
 void QtProbeConsole::connected() {

@@ -1,7 +1,7 @@
 #ifndef NV_QT_PROBE_CONSOLE_H
 #define NV_QT_PROBE_CONSOLE_H
 
-#include <QByteArray>
+#include <QString>
 #include <QTimer>
 #include <memory>
 
@@ -14,16 +14,19 @@ namespace NV {
 
 // The probe every link offers: prints what the server sends as text, one
 // paragraph per received chunk, with a line of its own per connection event.
-// The view keeps the last lines only, and takes what arrives in batches, so
-// a link that carries values as fast as they come does not stall the editor.
+// The view keeps the last lines only and takes what arrives in small steps,
+// so a link that carries values as fast as they come neither grows the
+// editor nor keeps it from answering.
 class QtProbeConsole : public QtProbe {
    Q_OBJECT
 
  public:
-   // How long received text waits, at most, before the view shows it; more
-   // than this many bytes waiting are shown at once.
+   // What arrives waits this long before the view shows it, so that it
+   // comes in batches; a batch larger than a step goes on in steps, a
+   // step interval apart.
    static constexpr int batchIntervalMs = 100;
-   static constexpr qsizetype batchBytes = 1 << 20;
+   static constexpr int stepIntervalMs = 20;
+   static constexpr qsizetype linesPerStep = 500;
 
    QtProbeConsole(QWidget *parent, const QString &host, const int &port, const int &linkId);
    ~QtProbeConsole() override;
@@ -41,14 +44,18 @@ class QtProbeConsole : public QtProbe {
 
  private:
    void appendLine(const QString &line);
-   void showPending();
+   void keepLastLines();
+   void showStep();
 
    QTextBrowser *textView = nullptr;
    std::unique_ptr<BoundedTextLog> log;
-   // Received chunks not shown yet, separated by line ends.
-   QByteArray pending;
+   // Paragraphs not shown yet, separated by line ends, and their line ends.
+   QString pending;
    bool hasPending = false;
-   QTimer batchTimer;
+   qsizetype pendingBreaks = 0;
+   // Lines cut from the pending text because later ones filled the view.
+   qint64 unshown = 0;
+   QTimer stepTimer;
 };
 
 // The line shown for a socket error.

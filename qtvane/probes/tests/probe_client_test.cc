@@ -258,21 +258,27 @@ TEST(ProbeConsoleTest, ShowsWhatArrivesInBatches) {
    console.setupUi();
    int updates = 0;
    QObject::connect(console.view()->document(), &QTextDocument::contentsChanged, [&] { updates++; });
-   for (int i = 0; i < 1000; i++) console.dataReceived("<int " + QByteArray::number(i) + " >");
+   for (int i = 0; i < 500; i++) console.dataReceived("<int " + QByteArray::number(i) + " >");
    EXPECT_EQ(updates, 0);
-   ASSERT_TRUE(QTest::qWaitFor([&] { return console.text().endsWith("<int 999 >"); }));
+   ASSERT_TRUE(QTest::qWaitFor([&] { return console.text().endsWith("<int 499 >"); }));
    EXPECT_EQ(updates, 1);
-   console.dataReceived("<int 1000 >");
+   console.dataReceived("<int 500 >");
    console.error(QAbstractSocket::RemoteHostClosedError);
-   EXPECT_TRUE(console.text().endsWith("<int 999 >\n<int 1000 >\nConnection lost.")) << console.text().toStdString();
+   ASSERT_TRUE(QTest::qWaitFor([&] { return console.text().endsWith("Connection lost."); }));
+   EXPECT_TRUE(console.text().endsWith("<int 499 >\n<int 500 >\nConnection lost.")) << console.text().toStdString();
 }
 
 // A flood keeps the last lines under one line that counts the rest, however
-// it arrives: in many small chunks or in chunks larger than a batch.
+// it arrives: in many small chunks or in chunks larger than the view. It
+// reaches the view a bounded step at a time.
 TEST(ProbeConsoleTest, KeepsTheLastLinesOfAFlood) {
-   for (const qsizetype chunkLines : {qsizetype(1), qsizetype(300000)}) {
+   const int limit = BoundedTextLog::defaultLineLimit;
+   for (const int chunkLines : {1, 8, 300000}) {
       ConsoleUnderTest console(nullptr, "localhost", 1, 3);
       console.setupUi();
+      int largestStep = 0;
+      QObject::connect(console.view()->document(), &QTextDocument::contentsChange,
+                       [&](int, int, int added) { largestStep = std::max(largestStep, added); });
       const int total = 300000;
       QByteArray chunk;
       for (int i = 0; i < total; i++) {
@@ -287,10 +293,11 @@ TEST(ProbeConsoleTest, KeepsTheLastLinesOfAFlood) {
       const QString last = QString("<int %1 >").arg(total - 1);
       ASSERT_TRUE(QTest::qWaitFor([&] { return console.text().endsWith(last); }, 20000)) << chunkLines;
       const QTextDocument *view = console.view()->document();
-      EXPECT_EQ(view->blockCount(), BoundedTextLog::defaultLineLimit + 1) << chunkLines;
-      EXPECT_EQ(view->firstBlock().text(),
-                QString("%1 earlier lines were dropped").arg(total - BoundedTextLog::defaultLineLimit));
-      EXPECT_EQ(view->findBlockByNumber(1).text(), QString("<int %1 >").arg(total - BoundedTextLog::defaultLineLimit));
+      EXPECT_EQ(view->blockCount(), limit + 1) << chunkLines;
+      EXPECT_EQ(view->firstBlock().text(), QString("%1 earlier lines were dropped").arg(total - limit));
+      EXPECT_EQ(view->findBlockByNumber(1).text(), QString("<int %1 >").arg(total - limit));
+      // A step adds a bounded number of lines, of 14 characters at most.
+      EXPECT_LT(largestStep, QtProbeConsole::linesPerStep * 20) << chunkLines;
    }
 }
 
@@ -349,7 +356,7 @@ TEST(ProbeConsoleTest, WatchesALinkOfARunningDocument) {
    EXPECT_FALSE(console->text().contains("Host"));
    console->stop();
    console->stop();
-   EXPECT_TRUE(console->text().endsWith("Stopped.\nStopped."));
+   EXPECT_TRUE(QTest::qWaitFor([&] { return console->text().endsWith("Stopped.\nStopped."); }));
    ASSERT_TRUE(QTest::qWaitFor([&] { return QString::fromStdString(runner.err()).contains("disconnect"); }, 5000));
    QTest::qWait(300);
    EXPECT_EQ(QString::fromStdString(runner.err()).count("disconnect"), 1) << runner.err();
@@ -379,4 +386,9 @@ TEST(BoundedTextLogTest, CountsEveryDroppedLineAndKeepsTheFormat) {
    EXPECT_EQ(last.begin().fragment().charFormat().foreground().color(), QColor(Qt::green));
    log.append(lines(15, 5));
    EXPECT_EQ(view.toPlainText(), "15 earlier lines were dropped\n15\n16\n17\n18\n19");
+   // Lines that never reached the view count as well.
+   log.dropShown(3);
+   EXPECT_EQ(view.toPlainText(), "23 earlier lines were dropped");
+   log.append(lines(23, 2));
+   EXPECT_EQ(view.toPlainText(), "23 earlier lines were dropped\n23\n24");
 }

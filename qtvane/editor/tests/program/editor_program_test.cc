@@ -256,6 +256,15 @@ class EventLoopWatch {
    qint64 worst = 0;
 };
 
+// How long the editor may go without answering. Under AddressSanitizer its
+// allocator serves every allocation of Qt's text layout: twelve such editors
+// and their runners sharing two cores took up to twice as long.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 answerWithinMs = 1000;
+#else
+constexpr qint64 answerWithinMs = 500;
+#endif
+
 // Processor time this process used, in milliseconds.
 qint64 cpuMs() {
    rusage usage{};
@@ -320,8 +329,7 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
       ASSERT_TRUE(shows(dropped, "Connection lost.", 20000)) << window->outputView()->toPlainText().toStdString();
       EXPECT_EQ(dropped->view()->toPlainText().count(notice), 1);
       EXPECT_TRUE(dropped->view()->toPlainText().endsWith(notice + "\n\nConnection lost."));
-      // Then the editor rests.
-      QTest::qWait(200);
+      // Then the editor rests: a second costs it little processor time.
       const qint64 cpuBefore = cpuMs();
       QElapsedTimer idle;
       idle.start();
@@ -342,10 +350,10 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
       for (QPushButton *button : window->findChildren<QPushButton *>())
          if (button->text() == "Stop") button->click();
       EXPECT_TRUE(QTest::qWaitFor([&] { return runner->state() == QProcess::NotRunning; }, 10000));
-      EXPECT_TRUE(shows(flooded, "Stopped.", 1000));
+      EXPECT_TRUE(shows(flooded, "Stopped.", 10000));
       flooded->close();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return flooded.isNull(); }, 1000));
-      EXPECT_LT(watch.stop(), 500) << "ms without an answer";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return flooded.isNull(); }, 5000));
+      EXPECT_LT(watch.stop(), answerWithinMs) << "ms without an answer";
       // Reaped: not a child of the editor any more.
       errno = 0;
       EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
