@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "BufferedNode.h"
+#include "Map.h"
+#include "Vector.h"
 
 namespace NV {
 
@@ -83,6 +85,27 @@ class TestTrace : public BufferedNode {
    }
 };
 
+// What a separation node hands a recorder: every frame, talker 1 with 256
+// samples of a ramp on SOURCES, and no source records on POSITIONS.
+class TestTalker : public BufferedNode {
+   int sourcesID;
+   int positionsID;
+
+ public:
+   TestTalker(std::string name, const ParameterSet &params) : BufferedNode(std::move(name), params) {
+      sourcesID = addOutput("SOURCES");
+      positionsID = addOutput("POSITIONS");
+   }
+   void calculate(int, int count, Buffer &) override {
+      Vector<float> *audio = Vector<float>::alloc(256);
+      for (std::size_t k = 0; k < audio->size(); ++k) (*audio)[k] = static_cast<float>(k) * 10.0f;
+      auto *sources = new Map<int, ObjectRef>;
+      (*sources)[1] = ObjectRef(audio);
+      (*outputs[sourcesID].buffer)[count] = ObjectRef(sources);
+      (*outputs[positionsID].buffer)[count] = ObjectRef(Vector<ObjectRef>::alloc(0));
+   }
+};
+
 static int dummy_initializer_for_TestCount =
     Node::addFactory("TestCount", new NodeFactory<TestCount>("TestCount")) + Node::addXPM("TestCount", nullptr);
 static int dummy_initializer_for_TestBelow =
@@ -94,5 +117,7 @@ static int dummy_initializer_for_TestFail =
 
 static int dummy_initializer_for_TestTrace =
     Node::addFactory("TestTrace", new NodeFactory<TestTrace>("TestTrace")) + Node::addXPM("TestTrace", nullptr);
+static int dummy_initializer_for_TestTalker =
+    Node::addFactory("TestTalker", new NodeFactory<TestTalker>("TestTalker")) + Node::addXPM("TestTalker", nullptr);
 
 }  // namespace NV

@@ -1,6 +1,7 @@
 #ifndef NV_UI_DOCUMENT_H
 #define NV_UI_DOCUMENT_H
 
+#include <istream>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -52,6 +53,9 @@ class UIDocument {
    // BaseException* naming the problem and its line.
    virtual void load();
    virtual void loadFromMemory(const char *buffer, int size);
+   // The text read from the stream to its end (standard input, for one), with
+   // the bound of a document file; source names it in messages.
+   void loadFromStream(std::istream &in, const std::string &source);
    virtual std::string getName() const { return name; }
    // Writes the document to its path and clears the modified flag.
    virtual void save();

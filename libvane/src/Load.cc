@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "ObjectParser.h"
@@ -20,7 +22,7 @@ class Load : public Node {
    void initialize() override {
       Node::initialize();
       std::ifstream file(fileName);
-      rt_assert(file.is_open(), "cannot open " + fileName, __FILE__, __LINE__);
+      rt_assert(file.is_open(), "cannot open " + fileName + ": " + std::strerror(errno), __FILE__, __LINE__);
       try {
          file >> value;
       } catch (BaseException *e) {

@@ -1,16 +1,21 @@
 #include <fstream>
+#include <sstream>
 
 #include "BufferedNode.h"
+#include "standard_streams.h"
 
 namespace NV {
 
 // Passes its input on and appends each frame's value, in its text form, as a
 // line of the file FILENAME, which initialisation empties. Frames are written
-// in order, each once.
+// in order, each once. /dev/stdout and /dev/stderr are the runner's own
+// streams, never emptied.
 class Save : public BufferedNode {
    int inputID;
    std::string fileName;
    std::ofstream file;
+   std::ostream *out = nullptr;  // the file, or a standard stream
+   std::ostringstream text;      // one line, reused
 
  public:
    Save(std::string nodeName, const ParameterSet &params)
@@ -21,19 +26,27 @@ class Save : public BufferedNode {
    }
 
    void initialize() override {
-      file.close();
-      file.clear();
-      file.open(fileName, std::ios::out | std::ios::trunc);
-      rt_assert(file.is_open(), "cannot open " + fileName + " for writing", __FILE__, __LINE__);
+      out = standardStreamNamed(fileName);
+      if (!out) {
+         file.close();
+         file.clear();
+         file.open(fileName, std::ios::out | std::ios::trunc);
+         rt_assert(file.is_open(), "cannot open " + fileName + " for writing", __FILE__, __LINE__);
+         out = &file;
+      }
       BufferedNode::initialize();
    }
 
-   void calculate(int, int count, Buffer &out) override {
+   void calculate(int, int count, Buffer &output) override {
       ObjectRef value = getInput(inputID, count);
-      file << value << '\n';
-      file.flush();
-      rt_assert(file.good(), "cannot write to " + fileName, __FILE__, __LINE__);
-      out[count] = value;
+      text.str({});
+      text << value << '\n';
+      // One write per line: other documents may print to the same stream.
+      const std::string_view line = text.view();
+      out->write(line.data(), static_cast<std::streamsize>(line.size()));
+      out->flush();
+      rt_assert(out->good(), "cannot write to " + fileName, __FILE__, __LINE__);
+      output[count] = value;
    }
 };
 

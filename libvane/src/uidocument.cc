@@ -85,6 +85,11 @@ void UIDocument::load() {
    loadFromMemory(text.data(), static_cast<int>(text.size()));
 }
 
+void UIDocument::loadFromStream(std::istream &in, const std::string &source) {
+   const std::string text = readText(in, source, "document");
+   loadFromMemory(text.data(), static_cast<int>(text.size()));
+}
+
 void UIDocument::loadFromMemory(const char *buffer, int size) {
    if (size < 0 || (size > 0 && !buffer))
       throw new GeneralException("No document text to load", __FILE__, __LINE__);

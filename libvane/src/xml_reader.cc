@@ -25,6 +25,10 @@ std::string tag(pugi::xml_node element) { return std::string("<") + element.name
 std::string readTextFile(const std::string &path, const std::string &what) {
    std::ifstream in(path, std::ios::binary);
    if (!in) throw new GeneralException("Cannot open " + what + " file '" + path + "'", __FILE__, __LINE__);
+   return readText(in, path, what);
+}
+
+std::string readText(std::istream &in, const std::string &path, const std::string &what) {
    std::string text;
    char block[65536];
    while (in.read(block, sizeof block) || in.gcount() > 0) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ namespace NV {
 // The whole file as text; throws when it cannot be read or holds more than
 // the largest text the engine reads (what names the kind of file).
 std::string readTextFile(const std::string &path, const std::string &what);
+// The same from a stream already open, read to its end (path names it).
+std::string readText(std::istream &in, const std::string &path, const std::string &what);
 
 // One XML text read strictly: every problem becomes a ParsingException that
 // names the source, the line and the problem. The text must outlive it.

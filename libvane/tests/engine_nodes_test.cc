@@ -86,7 +86,7 @@ TEST(EngineNodeTest, LoadFailuresNameTheNodeAndFile) {
    const std::string missing = scratchFile("missing.txt");
    Network absent("MAIN", ParameterSet());
    absent.addNode("Load", "load", fileParameter(missing));
-   EXPECT_NE(thrownText([&] { absent.initialize(); }).find("Node load: cannot open " + missing),
+   EXPECT_NE(thrownText([&] { absent.initialize(); }).find("Node load: cannot open " + missing + ": No such file or directory"),
              std::string::npos);
 
    const std::string bad = scratchFile("bad.txt");

@@ -11,9 +11,22 @@
 #include "QtDLManager.h"
 #include "QtNorvane.h"
 #include "QtNorvaneSplash.h"
+#include "QtProbeRegistry.h"
 #include "QtVaneApp.h"
 
 namespace NV {
+
+namespace {
+
+// The toolbox scan loads the probe plug-ins with the toolboxes; the
+// registry lists them, and their errors, for the information box.
+void listProbeLibraries() {
+   for (const QList<QLibrary *> *tried : {&QtDLManager::getLoadedLibraries(), &QtDLManager::getFailedLibraries()})
+      for (const QLibrary *library : *tried)
+         if (library->fileName().endsWith(".probe")) QtProbeRegistry::loadLibrary(library->fileName());
+}
+
+}  // namespace
 
 int runEditor(int argc, char **argv) {
    QApplication app(argc, argv);
@@ -29,6 +42,7 @@ int runEditor(int argc, char **argv) {
       } catch (BaseException *e) {
          failure = takeExceptionText(e);
       }
+      listProbeLibraries();
       QtNorvane window;
       window.show();
       splash.finish(&window);

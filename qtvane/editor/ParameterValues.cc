@@ -1,7 +1,9 @@
 #include "ParameterValues.h"
 
-#include <charconv>
+#include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -55,17 +57,31 @@ int readInt(const std::string &text) {
    return static_cast<int>(std::clamp<long long>(*value, INT_MIN, INT_MAX));
 }
 
-double readFloat(const std::string &text) {
-   const double value = readWhole<double>(trimmed(text)).value_or(0.0);
-   return std::isfinite(value) ? value : 0.0;
+std::optional<double> parseFloat(const std::string &text) {
+   const std::optional<double> value = readWhole<double>(trimmed(text));
+   if (!value || !std::isfinite(*value)) return std::nullopt;
+   return value;
 }
+
+double readFloat(const std::string &text) { return parseFloat(text).value_or(0.0); }
 
 std::string formatInt(int value) { return std::to_string(value); }
 
 std::string formatFloat(double value) {
-   char text[400];
-   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+   const auto number = static_cast<float>(std::clamp<double>(value, -FLT_MAX, FLT_MAX));
+   // Plain decimals read best; only tiny magnitudes take an exponent.
+   const auto format = number != 0 && std::fabs(number) < 1e-4f ? std::chars_format::scientific
+                                                                 : std::chars_format::fixed;
+   char text[64];
+   const auto result = std::to_chars(text, text + sizeof text, number, format);
    return std::string(text, result.ptr);
+}
+
+QValidator::State typedFloatState(const QString &text, double limit) {
+   if (const std::optional<double> value = parseFloat(text.toStdString()))
+      return std::fabs(*value) <= limit ? QValidator::Acceptable : QValidator::Intermediate;
+   static const QRegularExpression start(R"(^\s*-?\d*\.?\d*([eE][-+]?\d*)?\s*$)");
+   return start.match(text).hasMatch() ? QValidator::Intermediate : QValidator::Invalid;
 }
 
 std::optional<int> acceptedPort(const QString &text) {

@@ -2,6 +2,7 @@
 #define NV_PARAMETER_VALUES_H
 
 #include <QStringList>
+#include <QValidator>
 #include <optional>
 #include <string>
 
@@ -28,10 +29,16 @@ QStringList choicePieces(const std::string &choices);
 // integers beyond the int range are limited to it.
 int readInt(const std::string &text);
 double readFloat(const std::string &text);
+// The finite number a whole text reads as in the C locale; none otherwise.
+std::optional<double> parseFloat(const std::string &text);
 // Values as the document stores them: C locale, the shortest text that reads
-// back as the same number.
+// back as the same number; a float parameter is read at float precision.
 std::string formatInt(int value);
 std::string formatFloat(double value);
+// Text typed into a float field whose values lie within +-limit: acceptable
+// when it is such a number, intermediate when it is out of range or could
+// still become a number, invalid otherwise.
+QValidator::State typedFloatState(const QString &text, double limit);
 
 // A TCP port typed by the user: 0 (any free port) or a private port
 // 49152..65535; nothing for other numbers and for text.

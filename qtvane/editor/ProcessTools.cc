@@ -60,6 +60,11 @@ DocumentDownload::State DocumentDownload::feed(const QByteArray &bytes) {
    return current;
 }
 
+qint64 DocumentDownload::wanted() const {
+   if (current != Waiting) return 0;
+   return expected < 0 ? 4 - header.size() : expected - body.size();
+}
+
 ChildReaper::ChildReaper(QProcess *child, int waitMs) : QObject(QCoreApplication::instance()), process(child) {
    process->disconnect();
    process->setParent(this);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "NorvaneWire.h"
+
 class QProcess;
 
 namespace NV {
@@ -41,10 +43,12 @@ inline bool announcementExpired(qint64 lastMs, qint64 nowMs) { return nowMs - la
 class DocumentDownload {
  public:
    enum State { Waiting, Done, BadLength };
-   static constexpr qint32 maxLength = 64 * 1024 * 1024;
+   static constexpr qint32 maxLength = wire::maxDocumentBytes;
 
    // Takes more bytes; bytes beyond the document are ignored.
    State feed(const QByteArray &bytes);
+   // How many more bytes the reply has (the length's first), 0 once over.
+   qint64 wanted() const;
    State state() const { return current; }
    qint32 length() const { return expected; }
    const QByteArray &text() const { return body; }

@@ -1,6 +1,7 @@
 #include "QtChildRunner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -41,7 +42,8 @@ void QtChildRunner::start(const char *data, int length) {
    connect(process, &QProcess::started, this, [this] { emit message(tr("<b>Process started</b>")); });
    const QString program =
        runnerOverride.isEmpty() ? runnerProgram(QCoreApplication::applicationDirPath()) : runnerOverride;
-   if (!folder.isEmpty()) process->setWorkingDirectory(folder);
+   if (folder.isEmpty()) folder = QDir::currentPath();
+   process->setWorkingDirectory(folder);
    // The child must not outlive the editor, however the editor ends: it is
    // told as by a stop request, also when the editor went before this ran.
    const pid_t editor = ::getpid();

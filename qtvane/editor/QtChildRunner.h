@@ -26,6 +26,8 @@ class QtChildRunner : public QObject {
    void stop();
    bool isRunning() const { return process && process->state() != QProcess::NotRunning; }
    QProcess *getProcess() const { return process; }
+   // The folder the child runs in, once started.
+   const QString &workingFolder() const { return folder; }
 
    // How long a child gets to end after the terminate request once its
    // runner goes; the runner to start instead of the one found beside this

@@ -24,6 +24,12 @@ namespace {
 enum Column { NameColumn, HostColumn, PortColumn, ActivityColumn };
 // The monotonic time of a row's last announcement, beside its time of day.
 constexpr int activityRole = Qt::UserRole + 1;
+
+// No part of an announcement holds its separator, so the joined parts name
+// one row.
+QString rowKey(const QString &name, const QString &host, const QString &port) {
+   return QStringList{name, host, port}.join(wire::announcementSeparator);
+}
 }  // namespace
 
 QtConnectDialog::QtConnectDialog(QWidget *parent) : QDialog(parent) {
@@ -125,7 +131,8 @@ void QtConnectDialog::hideEvent(QHideEvent *event) {
 }
 
 void QtConnectDialog::processPendingDatagrams() {
-   while (socket->hasPendingDatagrams()) {
+   // Datagrams left over bring the socket's notice again on the next pass.
+   for (int n = 0; n < datagramsPerPass && socket->hasPendingDatagrams(); ++n) {
       const QNetworkDatagram datagram = socket->receiveDatagram();
       if (const std::optional<Announcement> announced = parseAnnouncement(datagram.data()))
          updateModel(announced->name, announced->host, announced->port);
@@ -135,25 +142,28 @@ void QtConnectDialog::processPendingDatagrams() {
 void QtConnectDialog::updateModel(const QString &name, const QString &hostName, const QString &portText,
                                   qint64 nowMs) {
    if (nowMs < 0) nowMs = clockMs();
-   int row = 0;
-   while (row < model->rowCount() &&
-          !(model->item(row, NameColumn)->text() == name && model->item(row, HostColumn)->text() == hostName &&
-            model->item(row, PortColumn)->text() == portText))
-      ++row;
-   if (row == model->rowCount())
-      model->appendRow({new QStandardItem(name), new QStandardItem(hostName), new QStandardItem(portText),
-                        new QStandardItem});
-   QStandardItem *activity = model->item(row, ActivityColumn);
+   const QString key = rowKey(name, hostName, portText);
+   QStandardItem *first = rowsByKey.value(key);
+   if (!first) {
+      if (model->rowCount() >= rowLimit) return;
+      first = new QStandardItem(name);
+      model->appendRow({first, new QStandardItem(hostName), new QStandardItem(portText), new QStandardItem});
+      rowsByKey.insert(key, first);
+   }
+   QStandardItem *activity = model->item(first->row(), ActivityColumn);
    activity->setText(QTime::currentTime().toString());
    activity->setData(nowMs, activityRole);
 }
 
 void QtConnectDialog::expireRows(qint64 nowMs) {
    for (int row = 0; row < model->rowCount();) {
-      if (announcementExpired(model->item(row, ActivityColumn)->data(activityRole).toLongLong(), nowMs))
+      if (announcementExpired(model->item(row, ActivityColumn)->data(activityRole).toLongLong(), nowMs)) {
+         rowsByKey.remove(rowKey(model->item(row, NameColumn)->text(), model->item(row, HostColumn)->text(),
+                                 model->item(row, PortColumn)->text()));
          model->removeRow(row);
-      else
+      } else {
          ++row;
+      }
    }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QModelIndex>
 #include <QString>
 
@@ -11,6 +12,7 @@ class QHideEvent;
 class QLabel;
 class QLineEdit;
 class QShowEvent;
+class QStandardItem;
 class QStandardItemModel;
 class QTabWidget;
 class QTreeView;
@@ -44,6 +46,12 @@ class QtConnectDialog : public QDialog {
    void expireRows(qint64 nowMs);
    qint64 clockMs() const { return clock.elapsed(); }
 
+   // Announcements carry no proof of origin, so a flood of forged ones may
+   // not hold the editor: the list keeps at most this many rows, and one
+   // pass of the event loop reads at most this many datagrams.
+   static constexpr int rowLimit = 500;
+   static constexpr int datagramsPerPass = 64;
+
  public slots:
    void accept() override;
    void reject() override;
@@ -67,6 +75,8 @@ class QtConnectDialog : public QDialog {
    QTabWidget *tabs = nullptr;
    QTreeView *view = nullptr;
    QStandardItemModel *model = nullptr;
+   // Each row's name item by its name, host and port.
+   QHash<QString, QStandardItem *> rowsByKey;
    QUdpSocket *socket = nullptr;
    QLabel *hostLabel = nullptr;
    QLabel *portLabel = nullptr;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <cfloat>
 #include <iostream>
 
 #include "ParameterValues.h"
@@ -27,6 +28,31 @@ QComboBox *choiceBox(const QStringList &entries, const std::string &value, QWidg
    box->setCurrentIndex(static_cast<int>(entries.indexOf(QString::fromStdString(value))));
    return box;
 }
+
+// Shows and reads a float as the document stores it, at float precision:
+// the toolkit's own box rounds to a fixed number of decimals.
+class FloatSpinBox : public QDoubleSpinBox {
+ public:
+   explicit FloatSpinBox(QWidget *parent = nullptr) : QDoubleSpinBox(parent) {
+      // Decimals enough that the box never rounds a value itself.
+      setDecimals(DBL_MAX_10_EXP + DBL_DIG);
+   }
+
+   QString textFromValue(double value) const override { return QString::fromStdString(formatFloat(value)); }
+   double valueFromText(const QString &text) const override { return readFloat(text.toStdString()); }
+   QValidator::State validate(QString &text, int &) const override { return typedFloatState(text, maximum()); }
+   void fixup(QString &text) const override {
+      if (const std::optional<double> value = parseFloat(text.toStdString()))
+         text = textFromValue(std::clamp(*value, minimum(), maximum()));
+   }
+   QSize sizeHint() const override {
+      // Room for the longest text a float in range shows.
+      QSize hint = QDoubleSpinBox::sizeHint();
+      hint.rwidth() += std::max(0, fontMetrics().horizontalAdvance("-0.00012345679") -
+                                       fontMetrics().horizontalAdvance(textFromValue(minimum())));
+      return hint;
+   }
+};
 
 template <class Spin, class Edited>
 Spin *spinBox(int limit, decltype(Spin().value()) value, const char *tag, QWidget *parent, Edited edited) {
@@ -102,7 +128,7 @@ void QtParameterTable::addValues(int index, const std::string &type) {
          row.editor = spinBox<QSpinBox>(intLimit, readInt(value), "QSpinBox", this, edited);
          break;
       case ValueEditor::Float:
-         row.editor = spinBox<QDoubleSpinBox>(1000000, readFloat(value), "QDoubleSpinBox", this, edited);
+         row.editor = spinBox<FloatSpinBox>(1000000, readFloat(value), "QDoubleSpinBox", this, edited);
          break;
    }
    grid->addWidget(row.editor, index + 1, 3, cellAlignment);

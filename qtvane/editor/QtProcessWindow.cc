@@ -161,7 +161,7 @@ void QtProcessWindow::notifyNetworkAdded(const UIDocument *, const UINetwork *ne
    addNetwork(const_cast<UINetwork *>(net));
 }
 
-void QtProcessWindow::appendLine(const QString &text) { log->append(text); }
+void QtProcessWindow::appendLine(const QString &text) { log->append(boundLineLengths(text, outputLineLength)); }
 
 void QtProcessWindow::appendColoured(const QByteArray &bytes, const QColor &colour) {
    const int zero = bytes.indexOf('\0');
@@ -189,6 +189,8 @@ void QtProcessWindow::linkProbed(int linkId, const QString &probeType) {
                            QMessageBox::Ok);
       return;
    }
+   // A remote runner's folder is not known here.
+   if (runner) probe->setRunFolder(runner->workingFolder());
    probe->init();
    probe->move(QCursor::pos());
    probe->show();

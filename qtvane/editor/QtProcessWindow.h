@@ -47,8 +47,10 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
    UIDocument *getDocument() const { return document; }
 
    // The output view keeps this many lines of the child's output, below one
-   // line that counts those dropped before them.
+   // line that counts those dropped before them; each line is cut to
+   // outputLineLength characters.
    static constexpr int outputLineLimit = BoundedTextLog::defaultLineLimit;
+   static constexpr int outputLineLength = 1024;
 
  public slots:
    void notifyNetworkAdded(const UIDocument *doc, const UINetwork *net) override;
@@ -64,7 +66,8 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
  private:
    void setupUi();
    void appendColoured(const QByteArray &bytes, const QColor &colour);
-   // A new paragraph; the oldest lines go beyond outputLineLimit.
+   // A new paragraph; the oldest lines go beyond outputLineLimit, and each
+   // line beyond outputLineLength characters is cut.
    void appendLine(const QString &text);
    void setProcessTitle();
    void loadRemoteDocument(const QByteArray &text);

@@ -2,6 +2,7 @@
 #define NV_QT_REMOTE_ATTACH_H
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -13,7 +14,9 @@ class QTimer;
 namespace NV {
 
 // Attaches to a runner elsewhere and downloads the document it runs. Each
-// step waits asynchronously, at most the remote wait.
+// step waits asynchronously, at most the remote wait; the whole download at
+// most the download limit. Once the document is in, the connection only
+// tells of the runner's end: a peer that sends more is cut off.
 class QtRemoteAttach : public QObject {
    Q_OBJECT
 
@@ -22,6 +25,7 @@ class QtRemoteAttach : public QObject {
    ~QtRemoteAttach() override;
 
    static void setRemoteWait(int ms);
+   static void setDownloadLimit(int ms);
 
  signals:
    // A line about the connection or the download.
@@ -33,11 +37,14 @@ class QtRemoteAttach : public QObject {
    void connected();
    void readyRead();
    void timedOut();
+   // Closes the connection without reporting it lost, after this line.
+   void drop(const QString &text);
 
    QString host;
    int port;
    QTcpSocket *socket;
    QTimer *timer;
+   QDeadlineTimer downloadEnd;
    bool up = false;
    DocumentDownload download;
 };

@@ -9,6 +9,34 @@
 
 namespace NV {
 
+QString boundLineLengths(const QString &text, qsizetype limit) {
+   // Most text has no long line: it is kept as it is, uncopied.
+   bool anyLong = false;
+   for (qsizetype start = 0; !anyLong && start <= text.size();) {
+      qsizetype end = text.indexOf('\n', start);
+      if (end < 0) end = text.size();
+      anyLong = end - start > limit;
+      start = end + 1;
+   }
+   if (!anyLong) return text;
+   QString bounded;
+   qsizetype start = 0;
+   while (start <= text.size()) {
+      qsizetype end = text.indexOf('\n', start);
+      if (end < 0) end = text.size();
+      const qsizetype length = end - start;
+      if (length > limit) {
+         bounded += QStringView(text).mid(start, limit);
+         bounded += QCoreApplication::translate("NV::BoundedTextLog", " [... %1 more characters]").arg(length - limit);
+      } else {
+         bounded += QStringView(text).mid(start, length);
+      }
+      if (end < text.size()) bounded += '\n';
+      start = end + 1;
+   }
+   return bounded;
+}
+
 BoundedTextLog::BoundedTextLog(QTextEdit *view, int lineLimit) : view(view), limit(lineLimit) {
    // An undo history would keep every dropped line.
    view->setUndoRedoEnabled(false);

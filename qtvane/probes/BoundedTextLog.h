@@ -9,6 +9,10 @@ class QTextEdit;
 
 namespace NV {
 
+// The text with every line longer than limit characters cut to its first
+// limit characters, followed by a count of those cut.
+QString boundLineLengths(const QString &text, qsizetype limit);
+
 // A text view used as a log: it keeps its last lines, below one line that
 // counts those dropped before them, so a chatty source cannot grow it
 // without end.

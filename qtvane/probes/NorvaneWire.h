@@ -22,6 +22,10 @@ inline constexpr char listCommand[] = "list";
 inline constexpr char connectCommand[] = "connect";
 inline constexpr char disconnectCommand[] = "disconnect";
 
+// The reply to "which" is a 4-byte length in the sender's byte order, then
+// the document text; no runner reads a document longer than this.
+inline constexpr std::int32_t maxDocumentBytes = 64 << 20;
+
 // The runner's last line to a probe client it disconnects because the client
 // does not read what it is sent.
 inline constexpr char droppedNotice[] = "dropped: this probe client cannot keep up with what it is sent\n";

@@ -27,6 +27,10 @@ class QtProbe : public QMainWindow {
    virtual void stop();
 
    int getLinkId() const { return linkId; }
+   // The folder the probed document runs in, where it writes its files;
+   // empty when unknown. Set before init.
+   void setRunFolder(const QString &folder) { runFolder = folder; }
+   const QString &getRunFolder() const { return runFolder; }
    QTcpSocket *getSocket() const { return socket; }
 
  public slots:
@@ -43,6 +47,7 @@ class QtProbe : public QMainWindow {
    int linkId;
    QString host;
    int port;
+   QString runFolder;
 
  private:
    void stopConnection();

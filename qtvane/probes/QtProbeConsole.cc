@@ -51,8 +51,9 @@ void QtProbeConsole::appendLine(const QString &line) {
       pending += '\n';
       pendingBreaks++;
    }
-   pending += line;
-   pendingBreaks += line.count('\n');
+   const QString bounded = boundLineLengths(line, lineLength);
+   pending += bounded;
+   pendingBreaks += bounded.count('\n');
    hasPending = true;
    // What no view could show goes at once: the queue stays bounded.
    if (pendingBreaks >= 2 * BoundedTextLog::defaultLineLimit) keepLastLines();

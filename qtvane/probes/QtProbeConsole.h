@@ -27,6 +27,8 @@ class QtProbeConsole : public QtProbe {
    static constexpr int batchIntervalMs = 100;
    static constexpr int stepIntervalMs = 20;
    static constexpr qsizetype linesPerStep = 500;
+   // Longer lines keep their start, and say how much was cut.
+   static constexpr qsizetype lineLength = 4096;
 
    QtProbeConsole(QWidget *parent, const QString &host, const int &port, const int &linkId);
    ~QtProbeConsole() override;

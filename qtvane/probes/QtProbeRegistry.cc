@@ -1,5 +1,6 @@
 #include "QtProbeRegistry.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "QtProbe.h"
@@ -42,6 +43,16 @@ std::map<QString, QtProbeBaseFactory *> &QtProbeRegistry::getFactoryMap() { retu
 std::vector<QLibrary *> &QtProbeRegistry::getLoadedLibraries() { return contents().loaded; }
 
 std::vector<QLibrary *> &QtProbeRegistry::getFailedLibraries() { return contents().failed; }
+
+bool QtProbeRegistry::loadLibrary(const QString &path) {
+   const auto named = [&path](const QLibrary *library) { return library->fileName() == path; };
+   if (std::any_of(getLoadedLibraries().begin(), getLoadedLibraries().end(), named)) return true;
+   if (std::any_of(getFailedLibraries().begin(), getFailedLibraries().end(), named)) return false;
+   auto *library = new QLibrary(path);
+   const bool loaded = library->load();
+   (loaded ? getLoadedLibraries() : getFailedLibraries()).push_back(library);
+   return loaded;
+}
 
 int QtProbeRegistry::registerFactory(const QString &name, QtProbeBaseFactory *factory) {
    std::cerr << "Registering probe factory : " << name.toStdString() << std::endl;

@@ -52,6 +52,11 @@ class QtProbeRegistry : public QObject {
    static std::vector<QLibrary *> &getLoadedLibraries();
    static std::vector<QLibrary *> &getFailedLibraries();
 
+   // Loads a probe plug-in through the registry and lists it as loaded or
+   // failed (once: a listed file is not tried again). Answers whether it is
+   // loaded.
+   static bool loadLibrary(const QString &path);
+
    // Keeps the first factory of a name; a later one is freed. Always 0.
    static int registerFactory(const QString &name, QtProbeBaseFactory *factory);
    // Restricts a registered probe to one more type. Returns the counter

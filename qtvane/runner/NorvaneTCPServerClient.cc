@@ -74,6 +74,8 @@ void NorvaneTCPServerClient::run() {
       std::cerr << (wake < 0 ? QAbstractSocket::SocketResourceError : connection.error()) << std::endl;
       if (wake < 0) ::close(static_cast<int>(socketDescriptor));
    }
+   if (unknownRequests > 1)
+      std::cerr << "The probe client sent " << unknownRequests - 1 << " more unknown commands, not shown" << std::endl;
    // Once detached, the document no longer calls notify.
    if (document()) dictionary().disconnectAll(this);
    {
@@ -246,7 +248,7 @@ void NorvaneTCPServerClient::handleLine(const std::string &line) {
          return;
       }
       case ProbeCommand::Unknown:
-         std::cerr << "unknown command : " << line << std::endl;
+         if (unknownRequests++ == 0) std::cerr << "unknown command : " << requestExcerpt(line) << std::endl;
          return;
    }
 }

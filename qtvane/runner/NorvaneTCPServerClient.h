@@ -68,6 +68,9 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    // A drain is on its way: later values join it without waking the thread.
    bool drainScheduled = false;
    std::atomic<bool> overflowed{false};
+   // Only the first unknown request is logged; the rest are counted and the
+   // count logged when the client leaves, so a peer cannot flood the log.
+   long long unknownRequests = 0;
 };
 
 }  // namespace NV

@@ -1,5 +1,6 @@
 #include "ProbeProtocol.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -28,6 +29,16 @@ ProbeCommand parseProbeCommand(const std::string &line) {
       if (!command.idValid) command.id = 0;
    }
    return command;
+}
+
+std::string requestExcerpt(const std::string &line) {
+   std::size_t length = line.size();
+   while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) length--;
+   std::string shown = line.substr(0, std::min(length, maxExcerptBytes));
+   for (char &c : shown)
+      if (c < ' ' || c > '~') c = '?';
+   if (length > maxExcerptBytes) shown += "...";
+   return shown;
 }
 
 void ProbeLines::append(const char *bytes, std::size_t n) {

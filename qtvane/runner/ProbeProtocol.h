@@ -23,6 +23,12 @@ struct ProbeCommand {
 
 ProbeCommand parseProbeCommand(const std::string &line);
 
+// What a log shows of a request line that a peer sent: at most
+// maxExcerptBytes of it, without its line end, every byte that is not
+// printable ASCII shown as '?', and "..." when it was cut.
+std::string requestExcerpt(const std::string &line);
+inline constexpr std::size_t maxExcerptBytes = 60;
+
 // Cuts the bytes a client sends into request lines.
 class ProbeLines {
  public:

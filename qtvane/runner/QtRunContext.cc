@@ -44,8 +44,9 @@ bool QtRunContext::run() {
       for (int id = 0; network->hasOutput(id); id++) {
          ObjectRef value = network->getOutput(id, 0);
          std::ostringstream text;
-         text << value;  // an empty handle prints "nil"
-         std::cout << text.str() << std::endl;
+         text << value << '\n';  // an empty handle prints "nil"
+         // One write per line, as Save's to /dev/stdout: documents share it.
+         std::cout << text.str() << std::flush;
       }
       result = true;
    } catch (BaseException *e) {

@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QStringList>
 #include <QTimer>
-#include <climits>
 #include <cstring>
 #include <iostream>
 #include <unistd.h>
@@ -25,42 +24,38 @@ namespace NV {
 
 namespace {
 
-// Standard input to its end, exactly the bytes read.
-std::string readStandardInput() {
-   std::string text;
-   char chunk[65536];
-   for (;;) {
-      ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-      if (n > 0)
-         text.append(chunk, static_cast<std::size_t>(n));
-      else if (n == 0 || errno != EINTR)
-         break;
-   }
-   return text;
-}
-
 UIDocument *loadDocument(const std::string &argument) {
-   if (argument == "/dev/stdin") {
-      std::string text = readStandardInput();
-      if (text.size() > static_cast<std::size_t>(INT_MAX))
-         throw new GeneralException("Document on standard input is too large", __FILE__, __LINE__);
-      UIDocument *document = new UIDocument("untitled");
-      try {
-         document->loadFromMemory(text.data(), static_cast<int>(text.size()));
-      } catch (BaseException *) {
-         delete document;
-         throw;
-      }
-      return document;
-   }
-   UIDocument *document = new UIDocument(argument);
+   const bool standardInput = argument == "/dev/stdin";
+   UIDocument *document = new UIDocument(standardInput ? "untitled" : argument);
    try {
-      document->load();
+      // Standard input is read as it is, not opened anew by name.
+      if (standardInput)
+         document->loadFromStream(std::cin, argument);
+      else
+         document->load();
    } catch (BaseException *) {
       delete document;
       throw;
    }
    return document;
+}
+
+void printUsage(const char *program) {
+   std::cout << "Usage : " << program << " <document> [arguments] if you want to run a document\n"
+             << "        " << program << " --editor [documents] to edit documents\n"
+             << R"(
+Every argument is a document, run on a thread of its own: doc.n [more.n ...].
+/dev/stdin reads a document from standard input. The outputs of each MAIN
+network go to standard output, everything else to standard error. The exit
+status is 0 when every document ran, 1 when one could not be loaded, failed,
+or lost output. SIGTERM or SIGINT stops every document between two frames.
+
+Environment:
+  NORVANE_PATH, NORVANE_PATH_*  folders of toolboxes, loaded before those of
+                                the installation and /usr/local/lib/norvane/toolbox
+  NORVANE_ANNOUNCE_ADDRESS      where documents are announced (UDP): an
+                                address, or off; a broadcast without it
+)" << std::flush;
 }
 
 }  // namespace
@@ -72,8 +67,7 @@ QtVaneApp::QtVaneApp(int &argc, char **argv) : QCoreApplication(argc, argv) {
       return false;
    };
    if (argc <= 1 || asksForHelp()) {
-      std::cout << "Usage : " << argv[0] << " <document> [arguments] if you want to run a document" << std::endl
-                << "        " << argv[0] << " --editor [documents] to edit documents" << std::endl;
+      printUsage(argv[0]);
       return;
    }
    // Every document is loaded before any starts, so that one that cannot be

@@ -23,6 +23,7 @@ void QtProbeAudioViewer::setupUi() {
    setWindowTitle(tr("AudioViewer - Link %1").arg(linkId));
    resize(1024, 768);
    auto *widget = new TrackAudioWidget(this, false, 7000);
+   widget->setRecordingFolder(getRunFolder());
    setCentralWidget(widget);
    connect(this, &QtProbeAudioViewer::putData, widget, &TrackAudioWidget::getData);
 }

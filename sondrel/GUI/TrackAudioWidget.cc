@@ -12,7 +12,6 @@
 #include "AudioView.h"
 #include "SNCRZ30View.h"
 #include "SourceInfo.h"
-#include "source_player.h"
 
 namespace NV {
 
@@ -60,9 +59,16 @@ TrackAudioWidget::TrackAudioWidget(QWidget *parent, bool startRecognisers, int b
    if (startRecognisers) startSphinxServers(basePort);
 }
 
-TrackAudioWidget::~TrackAudioWidget() = default;
+TrackAudioWidget::~TrackAudioWidget() {
+   // The recognisers end before the widget goes: a process that still runs
+   // when QObject deletes it would report its end to a half-destroyed widget.
+   for (QProcess *process : std::as_const(processes)) process->disconnect(this);
+   for (QProcess *process : std::as_const(processes)) process->kill();
+   for (QProcess *process : std::as_const(processes)) process->waitForFinished();
+   qDeleteAll(processes);
+}
 
-void TrackAudioWidget::setPlayer(std::unique_ptr<SourcePlayer> replacement) { player = std::move(replacement); }
+void TrackAudioWidget::setPlayer(SourcePlayer *replacement) { player.reset(replacement); }
 
 void TrackAudioWidget::getData(RCPtr<Vector<ObjectRef>> sources) {
    const SourceTime now = currentSourceTime();
@@ -117,7 +123,7 @@ void TrackAudioWidget::playClicked(int source_id) {
    std::cerr << "TrackAudioWidget::playClicked with source_id : " << source_id << std::endl;
    // The audio output is opened on first use, not for every viewer.
    if (!player) player = std::make_unique<MediaSourcePlayer>();
-   player->play(sourceRecording(source_id));
+   player->play(sourceRecording(source_id, recordingFolder));
 }
 
 void TrackAudioWidget::cameraTimeout() {

@@ -11,6 +11,7 @@
 #include "ObjectRef.h"
 #include "Vector.h"
 #include "source_buckets.h"
+#include "source_player.h"
 #include "viewer_settings.h"
 
 class QButtonGroup;
@@ -25,7 +26,6 @@ namespace NV {
 
 class AudioView;
 class SNCRZ30View;
-class SourcePlayer;
 
 // Where the camera is sent for a source: pan and tilt in tenths of degrees;
 // nothing for a direction that is no number.
@@ -50,8 +50,12 @@ class TrackAudioWidget : public QWidget {
    virtual void setTime(SourceTime time);
    bool isSourceActive(int id) const;
    void startSphinxServers(int basePort);
-   // Replaces what plays the recordings.
-   void setPlayer(std::unique_ptr<SourcePlayer> player);
+   // Replaces what plays the recordings, and owns the new player. Invokable
+   // by name, from code that does not link the viewer.
+   Q_INVOKABLE void setPlayer(NV::SourcePlayer *player);
+   // Where the recordings are: the folder the document runs in, or empty
+   // when unknown (then the working folder).
+   void setRecordingFolder(const QString &folder) { recordingFolder = folder; }
 
    AudioView *timeLine() const { return audioView; }
    SNCRZ30View *cameraView() const { return camera; }
@@ -92,6 +96,7 @@ class TrackAudioWidget : public QWidget {
    int basePort;
    ViewerSettings settings;
    std::unique_ptr<SourcePlayer> player;
+   QString recordingFolder;
 };
 
 }  // namespace NV

@@ -1,6 +1,7 @@
 #include "source_player.h"
 
 #include <QAudioOutput>
+#include <QDir>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -22,6 +23,9 @@ void MediaSourcePlayer::play(const QString &file) {
    player->play();
 }
 
-QString sourceRecording(int sourceId) { return QString("log/source_%1.wav").arg(sourceId); }
+QString sourceRecording(int sourceId, const QString &folder) {
+   const QString name = QString("log/source_%1.wav").arg(sourceId);
+   return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
 
 }  // namespace NV

@@ -28,9 +28,9 @@ class MediaSourcePlayer : public SourcePlayer {
    QMediaPlayer *player;
 };
 
-// The file the WAV recorder writes for a source, relative to the working
-// folder.
-QString sourceRecording(int sourceId);
+// The file the WAV recorder writes for a source in the folder the document
+// runs in; without a folder, relative to the working folder.
+QString sourceRecording(int sourceId, const QString &folder = {});
 
 }  // namespace NV
 

@@ -8,6 +8,7 @@
 #include "NodeFactory.h"
 #include "Vector.h"
 #include "lost_output.h"
+#include "standard_streams.h"
 #include "wav_core.h"
 
 namespace NV {
@@ -15,9 +16,10 @@ namespace NV {
 // Writes every frame of a signal already on the 16-bit scale to a headerless
 // file of 16-bit little-endian samples, and passes the frame on. The file is
 // the one named at the first frame whose FILENAME is not empty; frames before
-// it are not written.
+// it are not written. /dev/stdout and /dev/stderr are the runner's own streams.
 class SaveRawAudio : public BufferedNode {
    std::unique_ptr<std::ofstream> file;
+   std::ostream *sink = nullptr;  // the file, or a standard stream
    std::string fileName;
    bool failed = false;  // reported once; later frames go nowhere
    int audioID;
@@ -26,7 +28,9 @@ class SaveRawAudio : public BufferedNode {
 
    void open(const std::string &name) {
       fileName = name;
+      if ((sink = standardStreamNamed(name))) return;
       file = std::make_unique<std::ofstream>(name, std::ios::binary | std::ios::trunc);
+      sink = file.get();
       if (!file->is_open()) {
          failed = true;
          std::cerr << "SaveRawAudio : cannot open " << name << " for writing (" << std::strerror(errno)
@@ -59,11 +63,14 @@ class SaveRawAudio : public BufferedNode {
       try {
          const RCPtr<String> name = getInput(fileNameID, count);
          const RCPtr<Vector<float>> audio = getInput(audioID, count);
-         if (!file && !name->empty()) open(*name);
-         if (file && !failed) {
+         if (!sink && !name->empty()) open(*name);
+         if (sink && !failed) {
             bytes.clear();
             wav::appendRaw(*audio, bytes);
-            if (!file->write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) reportWriteFailure();
+            sink->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            // A shared standard stream gets each frame whole, in its place.
+            if (sink != file.get()) sink->flush();
+            if (!*sink) reportWriteFailure();
          }
          out[count] = audio;
       } catch (BaseException *e) {

@@ -60,6 +60,8 @@ struct BasicParticle {
    void predict(ParticleRandom::Draws &draws) { Model::predict(*this, draws); }
    // The likelihood of an observation at o with scale k.
    float prob(const Point &o, float k) const { return Model::prob(*this, o, k); }
+   // Weighs the particle by that likelihood alone.
+   void updateWeight(const Point &o, float k) { weight = prob(o, k); }
 
    // Writes the position into the history ring.
    void remember() {
@@ -232,6 +234,13 @@ class BasicParticleFilter {
 
    // The reported position: the mean of the particles' oldest history.
    Point getStats() const { return historyMean; }
+
+   // One line per particle on standard output: position, velocity, weight.
+   void print() const {
+      for (const Particle &q : particles)
+         std::cout << q.position.x << " " << q.position.y << " " << q.position.z << " " << q.velocity.x << " "
+                   << q.velocity.y << " " << q.velocity.z << " " << q.weight << "\n";
+   }
 
  private:
    void scaleWeights(float factor) {

@@ -168,6 +168,30 @@ TEST(ParticleFilter, ObservationDrawsTheWeightAndResamplingEvensIt) {
    EXPECT_GT(y / 1000.0, 0.1);
 }
 
+// updateWeight puts the likelihood in place of the weight, whatever it
+// was; print gives each particle's fields on a line of its own.
+template <class Filter>
+void expectWeighedAndPrinted() {
+   Filter f({1.0f, 0.5f, -0.25f}, 0.0f, 2, 0.5f, 0);
+   f.particles[0].velocity = {-1.0f, 0.0f, 0.5f};
+   auto &q = f.particles[1];
+   q.velocity = {0.0f, 0.125f, 2.0f};
+   const Point o{0.9f, 0.6f, -0.2f};
+   q.updateWeight(o, 20.0f);
+   EXPECT_EQ(q.weight, q.prob(o, 20.0f));
+   EXPECT_LT(q.weight, 0.5f);
+   q.updateWeight({1.0f, 0.5f, -0.25f}, 20.0f);
+   EXPECT_EQ(q.weight, 1.0f);
+   testing::internal::CaptureStdout();
+   f.print();
+   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1 0.5 -0.25 -1 0 0.5 0.5\n1 0.5 -0.25 0 0.125 2 1\n");
+}
+
+TEST(ParticleFilter, WeighsByOneObservationAndPrintsItsParticles) {
+   expectWeighedAndPrinted<ParticleFilter>();
+   expectWeighedAndPrinted<Particle3DFilter>();
+}
+
 TEST(ParticleFilter, PredictionKeepsDirectionsNearTheSphere) {
    ParticleFilter f({0.0f, 0.0f, 1.0f}, 0.05f, 500, 0.5f, 0);
    for (int step = 0; step < 200; step++) f.predict();

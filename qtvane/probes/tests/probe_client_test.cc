@@ -167,6 +167,24 @@ TEST(ProbePluginTest, APluginSharesTheRegistry) {
    EXPECT_NE(dynamic_cast<QtProbeConsole *>(console.get()), nullptr);
 }
 
+// Runs after the test above: loading the plug-in first here would spend its
+// registrations before that test counts them.
+TEST(ProbePluginTest, PluginsLoadedThroughTheRegistryAreListedOnce) {
+   const DocumentFile junk("not a library", "libbroken.probe");
+   const QString broken = junk.path();
+   for (int attempt = 0; attempt < 2; attempt++) {
+      EXPECT_TRUE(QtProbeRegistry::loadLibrary(TEST_PROBE_PLUGIN));
+      EXPECT_FALSE(QtProbeRegistry::loadLibrary(broken));
+   }
+   const auto named = [](const std::vector<QLibrary *> &list, const QString &path) {
+      return std::count_if(list.begin(), list.end(), [&](QLibrary *library) { return library->fileName() == path; });
+   };
+   EXPECT_EQ(named(QtProbeRegistry::getLoadedLibraries(), TEST_PROBE_PLUGIN), 1);
+   EXPECT_EQ(named(QtProbeRegistry::getFailedLibraries(), broken), 1);
+   EXPECT_EQ(named(QtProbeRegistry::getLoadedLibraries(), broken), 0);
+   EXPECT_TRUE(QtProbeRegistry::getFailedLibraries().back()->errorString().contains("libbroken.probe"));
+}
+
 TEST(ProbeWindowTest, SendsTheConnectLineOnceConnectedAndHandsOverEveryChunk) {
    for (int id : {0, -3, 42}) {
       FakeProbeServer server;
@@ -247,7 +265,11 @@ TEST(ProbeConsoleTest, EachChunkIsOneParagraphUpToAZeroByte) {
    console.dataReceived(QByteArray("<int 4 >\0hidden", 15));
    // Values are text, even where they look like markup.
    console.dataReceived("<b>bold</b>");
-   const QString shown = "<int 1 >\n<int 2 >\n<int 3 >\n\n<float 1.\n5 >\n\n<int 4 >\n<b>bold</b>";
+   // A line without end keeps its start.
+   const QByteArray endless(QtProbeConsole::lineLength + 10, 'x');
+   console.dataReceived(endless);
+   const QString shown = "<int 1 >\n<int 2 >\n<int 3 >\n\n<float 1.\n5 >\n\n<int 4 >\n<b>bold</b>\n" +
+                         endless.left(QtProbeConsole::lineLength) + " [... 10 more characters]";
    EXPECT_TRUE(QTest::qWaitFor([&] { return console.text() == shown; })) << console.text().toStdString();
 }
 
@@ -361,6 +383,17 @@ TEST(ProbeConsoleTest, WatchesALinkOfARunningDocument) {
    QTest::qWait(300);
    EXPECT_EQ(QString::fromStdString(runner.err()).count("disconnect"), 1) << runner.err();
    delete console;
+}
+
+TEST(BoundedTextLogTest, LongLinesKeepTheirStart) {
+   const struct {
+      QString text, bounded;
+   } cases[] = {{"", ""},
+                {"abcd", "abcd"},
+                {"abcde", "abcd [... 1 more characters]"},
+                {"abcdefghij\nab\n", "abcd [... 6 more characters]\nab\n"},
+                {"\n\nabcdef", "\n\nabcd [... 2 more characters]"}};
+   for (const auto &c : cases) EXPECT_EQ(boundLineLengths(c.text, 4), c.bounded) << c.text.toStdString();
 }
 
 // The log counts every line it drops, whether the view is trimmed or a text

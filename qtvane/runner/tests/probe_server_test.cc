@@ -219,3 +219,33 @@ TEST(ProbeServerTest, ServesABoundedNumberOfClientsAtOnce) {
    }
    EXPECT_EQ(answer, "size: 2");
 }
+
+// A peer's garbage does not reach the runner's log: one unknown request is
+// shown, cut short, and the others are counted when the client leaves.
+TEST(ProbeServerTest, UnknownRequestsAreShownOnceAndCounted) {
+   DocumentFile doc(countingLoop(1000000, 1000));
+   Runner runner({doc.path()});
+   ProbeClient client(runner.serverPort());
+   const std::size_t before = runner.err().size();
+   std::string line;
+   while (line.size() < 59999) line += "zq#\x01\xfe";
+   line.resize(59999);
+   const QByteArray lines = QByteArray::fromStdString(line + "\n").repeated(1000);
+   client.socket.write(lines);
+   while (client.socket.bytesToWrite() > 0 && client.socket.waitForBytesWritten(10000)) {
+   }
+   // Answered after every line before it was handled.
+   ASSERT_EQ(client.ask("list\n"), "size: 2");
+   client.socket.disconnectFromHost();
+   const std::string counted = "The probe client sent 999 more unknown commands, not shown\n";
+   QElapsedTimer clock;
+   clock.start();
+   while (runner.err().find(counted) == std::string::npos && clock.elapsed() < 10000)
+      runner.process.waitForReadyRead(100);
+   const std::string err = runner.err();
+   EXPECT_NE(err.find("unknown command : zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??...\n"),
+             std::string::npos)
+       << err.substr(before, 4096);
+   EXPECT_NE(err.find(counted), std::string::npos);
+   EXPECT_LT(err.size() - before, std::size_t{1} << 20);
+}

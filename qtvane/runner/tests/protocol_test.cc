@@ -61,3 +61,19 @@ TEST(ProbeProtocolTest, LinesAcrossPieces) {
    EXPECT_EQ(lines.next(), "which\n");
    EXPECT_EQ(lines.unfinished(), 0u);
 }
+
+// A log shows a bounded, printable excerpt of a request, and says when it was
+// cut.
+TEST(ProbeProtocolTest, RequestExcerpts) {
+   const std::string sixty(NV::maxExcerptBytes, 'a');
+   const struct {
+      std::string line, shown;
+   } cases[] = {
+       {"hello\r\n", "hello"},
+       {"\n", ""},
+       {"tab\there\x1b[2J\x80\n", "tab?here?[2J?"},
+       {sixty + "\n", sixty},
+       {sixty + "b\n", sixty + "..."},
+   };
+   for (const auto &c : cases) EXPECT_EQ(NV::requestExcerpt(c.line), c.shown) << c.line;
+}

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <QFile>
+#include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "documents.h"
 #include "harness.h"
+#include "loopback_listener.h"
+#include "nvtest.h"
 
 using namespace NV::test;
 
@@ -14,19 +21,24 @@ using namespace NV::test;
 // runner prints its usage, loads nothing and runs nothing.
 TEST(RunnerTest, WithoutArgumentsOrAskedForHelpPrintsUsage) {
    DocumentFile doc(twoConstants());
-   const std::string usage = std::string("Usage : ") + QTVANE_PATH +
+   const std::string first = std::string("Usage : ") + QTVANE_PATH +
                              " <document> [arguments] if you want to run a document\n        " + QTVANE_PATH +
                              " --editor [documents] to edit documents\n";
+   std::string usage;
    for (const QStringList &arguments : {QStringList{}, QStringList{"--help"}, QStringList{"-h"},
                                         QStringList{doc.path(), "--help"}}) {
       SCOPED_TRACE(arguments.join(' ').toStdString());
       Runner runner(arguments);
       ASSERT_TRUE(runner.finish());
       EXPECT_EQ(runner.process.exitCode(), 0);
+      if (usage.empty()) usage = runner.out();
       EXPECT_EQ(runner.out(), usage);
       EXPECT_EQ(runner.err().rfind("QtVane starting...\n", 0), 0u);
       EXPECT_EQ(runner.err().find("Loading"), std::string::npos);
    }
+   EXPECT_EQ(usage.rfind(first, 0), 0u) << usage;
+   for (const char *topic : {"more.n", "/dev/stdin", "NORVANE_PATH", "NORVANE_ANNOUNCE_ADDRESS", "SIGTERM"})
+      EXPECT_NE(usage.find(topic), std::string::npos) << topic << " in " << usage;
 }
 
 // The runner hands "--editor" over to the editor program, documents and all.
@@ -235,6 +247,78 @@ TEST(RunnerTest, ADocumentThatDoesNotStopEndsTheRunnerAfterAGrace) {
    EXPECT_EQ(runner.out(), "<int 0 >\n");
 }
 
+// A shell command line run in a folder, with the runner's environment; its
+// exit status.
+static int runShell(const QString &command, const QString &folder) {
+   QProcess shell;
+   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+   env.insert("NORVANE_ANNOUNCE_ADDRESS", "127.0.0.1");
+   env.insert("NORVANE_PATH", TEST_TOOLBOX_DIR);
+   env.insert("QTVANE", QTVANE_PATH);
+   shell.setProcessEnvironment(env);
+   shell.setWorkingDirectory(folder);
+   shell.start("/bin/sh", {"-c", command});
+   EXPECT_TRUE(shell.waitForFinished(60000)) << command.toStdString();
+   return shell.exitCode();
+}
+
+// Save to /dev/stdout and /dev/stderr writes through the runner's own streams:
+// what it prints is the same whether standard output is a pipe or a regular
+// file (one that held more before, too), and with 2>&1 into one file.
+TEST(RunnerTest, OutputRedirectedToAFileIsTheOutputOfAPipe) {
+   // Each count goes to standard error, then to standard output.
+   std::string text = countingLoop(30, 0);
+   const std::string direct = R"(<Link id="1" from="count" output="OUTPUT" to="pace" input="INPUT" />)";
+   ASSERT_NE(text.find(direct), std::string::npos);
+   text.replace(text.find(direct), direct.size(),
+                R"(<Node name="err" type="Save"><Parameter name="FILENAME" type="string" value="/dev/stderr" /></Node>
+    <Node name="out" type="Save"><Parameter name="FILENAME" type="string" value="/dev/stdout" /></Node>
+    <Link id="1" from="count" output="OUTPUT" to="err" input="INPUT" />
+    <Link id="4" from="err" output="OUTPUT" to="out" input="INPUT" />
+    <Link id="5" from="out" output="OUTPUT" to="pace" input="INPUT" />)");
+   DocumentFile doc(text);
+   const QString folder = doc.folder();
+   std::string expected;
+   for (int i = 0; i < 30; i++) expected += "<int " + std::to_string(i) + " >\n";
+   expected += "<int 29 >\n";
+   const std::string longer(10 * expected.size(), 'x');
+   std::ofstream(folder.toStdString() + "/file.txt") << longer;
+
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n 2>/dev/null | cat > piped.txt", folder), 0);
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n 2>/dev/null > file.txt", folder), 0);
+   EXPECT_EQ(fileText(folder.toStdString() + "/piped.txt"), expected);
+   EXPECT_EQ(fileText(folder.toStdString() + "/file.txt"), expected);
+
+   // Both streams in one: the same bytes but for the server's port, up to
+   // the document's last line (a sanitizer's report at exit may follow).
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n 2>&1 | cat > both-piped.txt", folder), 0);
+   ASSERT_EQ(runShell("\"$QTVANE\" doc.n > both.txt 2>&1", folder), 0);
+   const std::string last = "<int 29 >\n<int 29 >\n<int 29 >\n";
+   const auto documentPart = [&](const char *name) {
+      QString text = QString::fromStdString(fileText(folder.toStdString() + "/" + name));
+      const std::string part = text.replace(QRegularExpression("port : \\d+"), "port : N").toStdString();
+      const std::size_t end = part.find(last);
+      return end == std::string::npos ? part : part.substr(0, end + last.size());
+   };
+   const std::string both = documentPart("both.txt");
+   EXPECT_EQ(both, documentPart("both-piped.txt"));
+   EXPECT_NE(both.find("<int 0 >\n<int 0 >\n<int 1 >\n<int 1 >\n"), std::string::npos) << both;
+   EXPECT_NE(both.find(last), std::string::npos) << both;
+}
+
+// Standard input is refused, while it is read, at the size of the largest
+// document file.
+TEST(RunnerTest, StandardInputIsBoundedLikeADocumentFile) {
+   QTemporaryDir folder;
+   // The writer is cut off when the runner stops reading, long before its end.
+   EXPECT_EQ(runShell("{ head -c 100000000 /dev/zero || echo cut > cut.txt; } | \"$QTVANE\" /dev/stdin 2> err.txt",
+                      folder.path()),
+             1);
+   const std::string err = fileText(folder.filePath("err.txt").toStdString());
+   EXPECT_NE(err.find("The document file '/dev/stdin' is larger than 64 MiB"), std::string::npos) << err;
+   EXPECT_EQ(fileText(folder.filePath("cut.txt").toStdString()), "cut\n");
+}
+
 // Nothing pulls a main network without outputs: it still succeeds, but the
 // runner says why nothing happened.
 TEST(RunnerTest, AMainNetworkWithoutOutputsSaysSo) {
@@ -281,4 +365,116 @@ TEST(RunnerTest, AStoppedSeparationWritesItsRecordings) {
    const QFileInfoList written = QDir(doc.folder()).entryInfoList({"separated_*.wav"});
    EXPECT_EQ(written.size(), 2) << runner.err();
    for (const QFileInfo &wav : written) EXPECT_GT(wav.size(), 44) << wav.fileName().toStdString();
+}
+
+namespace {
+
+// Takes every connection on loopback and never reads from any; the small
+// receive buffer makes a sender's bytes back up soon.
+class Hoarder {
+ public:
+   Hoarder() {
+      worker = std::thread([this] {
+         while (!stopping) {
+            pollfd p{listener.fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int fd = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            held.push_back(fd);
+            ++accepted;
+         }
+      });
+   }
+   ~Hoarder() {
+      stopping = true;
+      worker.join();
+      for (const int fd : held) ::close(fd);
+   }
+
+   LoopbackListener listener{8, 4096};
+   std::atomic<int> accepted{0};
+
+ private:
+   std::atomic<bool> stopping{false};
+   std::vector<int> held;
+   std::thread worker;
+};
+
+// A loop of frames paced at 5 ms, each traced, that records talker 1 of the
+// test toolbox to recorded_1.wav and sends a matrix of matrixBytes to port.
+std::string recordingSender(int port, int matrixBytes) {
+   const std::string matrix = "&lt;JitterMatrix &lt;id JMTX&gt; &lt;header_size 288&gt; &lt;matrix_id JMTX&gt; "
+                              "&lt;matrix_size 288&gt; &lt;planecount 1&gt; &lt;type 0&gt; &lt;dimcount 1&gt; &lt;dim " +
+                              std::to_string(matrixBytes) + "&gt; &lt;dimstride 1&gt; &lt;time 0&gt; &lt;data " +
+                              std::string(2 * static_cast<std::size_t>(matrixBytes), '5') + "&gt; &gt;";
+   return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1" connectionPort="0">
+  <Network name="MAIN" type="plain">
+    <Node name="loop" type="frames" />
+    <NetTerminal kind="output" node="loop" terminal="LAST" name="LAST" />
+  </Network>
+  <Network name="frames" type="iterator">
+    <Node name="count" type="TestCount" />
+    <Node name="pace" type="TestPace"><Parameter name="MICROS" type="int" value="5000" /></Node>
+    <Node name="trace" type="TestTrace" />
+    <Node name="below" type="TestBelow"><Parameter name="LIMIT" type="int" value="1000000" /></Node>
+    <Node name="talker" type="TestTalker" />
+    <Node name="record" type="SaveWav"><Parameter name="BASENAME" type="string" value="recorded_" /></Node>
+    <Node name="matrix" type="Constant"><Parameter name="VALUE" type="object" value=")" +
+          matrix + R"(" /></Node>
+    <Node name="send" type="QtSendJitterMatrix">
+      <Parameter name="HOSTNAME" type="string" value="127.0.0.1" />
+      <Parameter name="PORT" type="int" value=")" +
+          std::to_string(port) + R"(" />
+      <Parameter name="WAITFORCONNECTED" type="int" value="2000" />
+    </Node>
+    <Link id="1" from="count" output="OUTPUT" to="pace" input="INPUT" />
+    <Link id="2" from="pace" output="OUTPUT" to="trace" input="INPUT" />
+    <Link id="3" from="count" output="OUTPUT" to="below" input="INPUT" />
+    <Link id="4" from="talker" output="SOURCES" to="record" input="SOURCES" />
+    <Link id="5" from="talker" output="POSITIONS" to="record" input="SRC_POS" />
+    <Link id="6" from="matrix" output="VALUE" to="send" input="JITTERMATRIX" />
+    <NetTerminal kind="output" node="trace" terminal="OUTPUT" name="LAST" />
+    <NetTerminal kind="output" node="record" terminal="OUTPUT" name="RECORDED" />
+    <NetTerminal kind="output" node="send" terminal="BOOLWRITE" name="SENT" />
+    <NetTerminal kind="condition" node="below" terminal="OUTPUT" name="GO" />
+  </Network>
+</Document>
+)";
+}
+
+std::uint32_t littleEndian32(const std::string &bytes, std::size_t at) {
+   std::uint32_t v = 0;
+   for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+   return v;
+}
+
+}  // namespace
+
+// A matrix sender whose peer never reads holds no frame for long: the run goes
+// on past full send buffers, and SIGTERM still ends it with its cleanup, so
+// the recording is written whole, its header sizes matching its data.
+TEST(RunnerTest, AStoppedRunWithAStalledSenderWritesItsRecordings) {
+   Hoarder peer;
+   DocumentFile doc(recordingSender(peer.listener.port, 256 << 10));
+   Runner runner({doc.path()}, {}, doc.folder());
+   const auto stalls = [&] { return occurrences(runner.out(), "WriteJitterMatrix -> ERROR\n"); };
+   QElapsedTimer clock;
+   clock.start();
+   while ((stalls() < 2 || runner.out().find("<int 40 >\n") == std::string::npos) && clock.elapsed() < 20000 &&
+          runner.process.state() == QProcess::Running)
+      runner.process.waitForReadyRead(100);
+   EXPECT_GE(stalls(), 2) << runner.err();
+   EXPECT_NE(runner.out().find("<int 40 >\n"), std::string::npos) << "frames were held";
+   EXPECT_GE(peer.accepted, 2);
+   runner.process.terminate();
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit);
+   EXPECT_EQ(runner.process.exitCode(), 0) << runner.err();
+   const std::string wav = fileText((doc.folder() + "/recorded_1.wav").toStdString());
+   ASSERT_GT(wav.size(), 44u + 40 * 256 / 3 * 2) << runner.err();
+   EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
+   EXPECT_EQ(littleEndian32(wav, 4), wav.size() - 8);
+   EXPECT_EQ(wav.compare(36, 4, "data"), 0);
+   EXPECT_EQ(littleEndian32(wav, 40), wav.size() - 44);
 }

@@ -1,5 +1,7 @@
 #include "SNCRZ30_Capture.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
@@ -54,6 +56,10 @@ QByteArray absolutePositionBody(int panUnits, int tiltUnits, int panSpeed, int t
           nibbleText(tiltUnits) + "FF";
 }
 
+bool pictureSizeAccepted(QSize size) {
+   return size.isValid() && size.width() <= maxPictureSide && size.height() <= maxPictureSide;
+}
+
 SNCRZ30_Capture::SNCRZ30_Capture(std::string host, int port, int speed, QObject *parent)
     : QObject(parent), host(std::move(host)), port(port), speed(speed) {
    reset();
@@ -105,10 +111,29 @@ void SNCRZ30_Capture::dataReady() {
    buffer += video->readAll();
    const QByteArray picture = takePicture(buffer, maxBufferBytes);
    if (picture.isEmpty()) return;
-   QPixmap decoded;
-   if (!decoded.loadFromData(picture)) return;
+   const QPixmap decoded = decode(picture);
+   if (decoded.isNull()) return;
    image = decoded;
    emit putImage(image);
+}
+
+QPixmap SNCRZ30_Capture::decode(const QByteArray &picture) {
+   QBuffer bytes;
+   bytes.setData(picture);
+   bytes.open(QIODevice::ReadOnly);
+   QImageReader reader(&bytes);
+   // The size comes from the header alone. A camera that sends such
+   // pictures sends many: one line says it.
+   const QSize size = reader.size();
+   if (!pictureSizeAccepted(size)) {
+      if (size.isValid() && !reportedLargePicture) {
+         std::cerr << "camera: pictures larger than " << maxPictureSide << " x " << maxPictureSide
+                   << " pixels are dropped (one was " << size.width() << " x " << size.height() << ")" << std::endl;
+         reportedLargePicture = true;
+      }
+      return {};
+   }
+   return QPixmap::fromImage(reader.read());
 }
 
 void SNCRZ30_Capture::panTilt(int abs_pan, int abs_tilt) {

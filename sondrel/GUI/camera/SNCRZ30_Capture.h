@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPixmap>
+#include <QSize>
 #include <deque>
 #include <functional>
 #include <string>
@@ -24,13 +25,21 @@ int cameraPositionUnits(int position);
 // 16-bit two's complement.
 QByteArray absolutePositionBody(int panUnits, int tiltUnits, int panSpeed, int tiltSpeed);
 
+// The largest picture the client decodes, in pixels on each side: beyond
+// any network camera's, and decoding one takes a fraction of a second.
+constexpr int maxPictureSide = 4096;
+
+// Whether a picture of this size, as its header declares it, may be decoded.
+bool pictureSizeAccepted(QSize size);
+
 // Client of a pan/tilt network camera: reads its motion-JPEG stream over
 // HTTP, hands on each picture, and posts pan/tilt commands to its CGI pages.
 // Commands reach the camera in the order given: each is sent once the camera
 // has answered the one before, or has failed to within the time-out. While
 // the camera is busy at most one position waits: a newer one replaces it.
 // What the camera sends is read or dropped within bounds, so a camera that
-// misbehaves costs neither memory nor a stuck command queue.
+// misbehaves costs neither memory nor a stuck command queue, and a picture
+// that declares itself larger than maxPictureSide is dropped undecoded.
 class SNCRZ30_Capture : public QObject {
    Q_OBJECT
 
@@ -92,6 +101,9 @@ class SNCRZ30_Capture : public QObject {
    void postCommand(const QByteArray &body, bool position = false);
    void sendNextCommand();
    void streamEnded();
+   // The picture decoded, or a null pixmap for one that does not decode or
+   // is refused for its size.
+   QPixmap decode(const QByteArray &picture);
 
    QTcpSocket *video = nullptr;
    QTcpSocket *command = nullptr;  // the command in flight
@@ -101,6 +113,7 @@ class SNCRZ30_Capture : public QObject {
    int speed;
    QPixmap image;
    QByteArray buffer;
+   bool reportedLargePicture = false;
 };
 
 }  // namespace NV

@@ -17,7 +17,7 @@
 
 #include "AudioView.h"
 #include "SourceInfo.h"
-#include "source_player.h"
+#include "fake_player.h"
 #include "viewer_settings.h"
 
 namespace NV::test {
@@ -36,16 +36,6 @@ inline void useLoopbackCamera(int port) {
    settings.setValue(ViewerSettings::cameraHostKey, "127.0.0.1");
    settings.setValue(ViewerSettings::cameraPortKey, port);
 }
-
-// Records what it was asked to play.
-class FakePlayer : public SourcePlayer {
- public:
-   explicit FakePlayer(std::vector<QString> *played) : played(played) {}
-   void play(const QString &file) override { played->push_back(file); }
-
- private:
-   std::vector<QString> *played;
-};
 
 // A loopback camera: takes every connection, keeps all bytes sent to it and
 // answers each command POST, so that the client sends the next one.

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "SNCRZ30View.h"
 #include "TrackAudioWidget.h"
@@ -19,7 +20,7 @@ struct WidgetRig {
    std::vector<QString> played;
    TrackAudioWidget widget{nullptr, false, 7000};
 
-   WidgetRig() { widget.setPlayer(std::make_unique<FakePlayer>(&played)); }
+   WidgetRig() { widget.setPlayer(new FakePlayer(&played)); }
    AudioView &view() { return *widget.timeLine(); }
    QString label(int row, int column) { return widget.tableLabel(row, column)->text(); }
 };
@@ -57,9 +58,12 @@ TEST(TrackAudioWidgetTest, TheTableListsTheSourcesAtTheSelectedTime) {
    expectEmptyRow(rig, 2);
    expectEmptyRow(rig, 3);
 
-   // Pressing Play in the first row plays source 5's recording.
+   // Pressing Play in the first row plays source 5's recording: from the
+   // working folder while the document's folder is unknown, else from there.
    QTest::mouseClick(rig.widget.playButton(0), Qt::LeftButton);
-   EXPECT_EQ(rig.played, std::vector<QString>{"log/source_5.wav"});
+   rig.widget.setRecordingFolder("/runs/talk");
+   QTest::mouseClick(rig.widget.playButton(0), Qt::LeftButton);
+   EXPECT_EQ(rig.played, (std::vector<QString>{"log/source_5.wav", "/runs/talk/log/source_5.wav"}));
 
    // An earlier selection with a single source empties the second row again.
    rig.view().addSource(now - 8 * second, source(2));
@@ -174,18 +178,21 @@ TEST(ViewerSettingsTest, StoredValuesWinAndAPortThatIsNoPortFallsBack) {
 }
 
 // A stand-in for the recognisers' runtime: notes where and how it was
-// started, then prints one result.
+// started and its process id, prints one result, then ends or, like a real
+// recogniser server, keeps running.
 class FakeRecognisers {
  public:
    QTemporaryDir bin, work;
    QByteArray oldPath = qgetenv("PATH");
 
-   FakeRecognisers() {
+   explicit FakeRecognisers(bool keepRunning = false) {
       QFile script(bin.filePath("java"));
       EXPECT_TRUE(script.open(QIODevice::WriteOnly));
       script.write("#!/bin/sh\n"
                    "echo \"$(pwd) $*\" >> started.txt\n"
+                   "echo $$ >> pids.txt\n"
                    "echo \"RESULT: go left\"\n");
+      if (keepRunning) script.write("exec sleep 60\n");
       script.close();
       script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
       qputenv("PATH", bin.path().toUtf8() + ":" + oldPath);
@@ -195,11 +202,12 @@ class FakeRecognisers {
       qputenv("PATH", oldPath);
       QSettings("norvane", "viewer").remove(ViewerSettings::recogniserFolderKey);
    }
-   QStringList started() {
-      QFile file(work.filePath("started.txt"));
+   QStringList lines(const char *name) {
+      QFile file(work.filePath(name));
       if (!file.open(QIODevice::ReadOnly)) return {};
       return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
    }
+   QStringList started() { return lines("started.txt"); }
 };
 
 TEST(TrackAudioWidgetTest, RecognisersRunInTheSetFolderAndTheirResultsReachTheTimeLine) {
@@ -223,6 +231,18 @@ TEST(TrackAudioWidgetTest, RecognisersRunInTheSetFolderAndTheirResultsReachTheTi
       }
    }
    EXPECT_EQ(coloured, 1);  // only recogniser 2 listens to the port of source 3
+}
+
+// Recognisers still running when the viewer closes end with it, and none
+// reports its end to the widget on its way out.
+TEST(TrackAudioWidgetTest, RecognisersStillRunningEndWithTheWidget) {
+   FakeRecognisers java(true);
+   auto widget = std::make_unique<TrackAudioWidget>(nullptr, true, 7200);
+   ASSERT_TRUE(QTest::qWaitFor([&] { return recognised(*widget->timeLine()).size() == 4; }, 10000));
+   const QStringList pids = java.lines("pids.txt");
+   ASSERT_EQ(pids.size(), 4);
+   widget.reset();
+   for (const QString &pid : pids) EXPECT_NE(::kill(pid.toInt(), 0), 0) << pid.toStdString();
 }
 
 TEST(TrackAudioWidgetTest, WithRecognisersOffNoProcessStarts) {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "Vector.h"
+#include "DiagGMM.h"
 #include "clustered_frames.h"
+#include "doc_recipes.h"
 #include "document_rig.h"
 #include "gmm_fixtures.h"
 #include "net_types.h"
@@ -144,5 +146,44 @@ TEST(MixtureNodes, RefuseFramesThatDoNotFit) {
    for (const auto &c : cases) {
       EXPECT_EQ(c.run.exitCode, 1) << c.message;
       EXPECT_NE(c.run.err.find(c.message), std::string::npos) << c.run.err;
+   }
+}
+
+// The documented recipes give what GMMScore and DiagGMMScore output, the
+// latter on the packed form of the same mixture.
+TEST(MixtureNodes, ScoresAreTheDocumentedOnes) {
+   const std::vector<Component> three = {{{0, 0, 1}, {1, 2, 0.5}, std::log(0.2)},
+                                         {{2, -1, 0}, {0.25, 1, 4}, std::log(0.3)},
+                                         {{-1, 3, 2}, {2, 0.5, 1}, std::log(0.5)}};
+   const std::vector<std::vector<float>> frames = {{0.5f, 0, 1}, {2, -1.5f, 0.25f}, {-1, 2, 2}, {6, 6, -4}};
+   loadToolbox();
+   RCPtr<GMM> gmm = mixture(three);
+   const ObjectRef packed(gmm->createDiagGMM());
+   const DocumentRun plain = applyNode("GMMScore", {}, mixtureText(three), frames, "FRAMES", "GMM");
+   const DocumentRun diag = applyNode("DiagGMMScore", {}, print(packed), frames, "INPUT", "GMM");
+   ASSERT_EQ(plain.exitCode, 0) << plain.err;
+   ASSERT_EQ(diag.exitCode, 0) << diag.err;
+
+   std::vector<double> w, mu, var;
+   for (const Component &c : three) {
+      w.push_back(std::exp(c.logWeight));
+      mu.insert(mu.end(), c.mean.begin(), c.mean.end());
+      for (double inverse : c.inverse) var.push_back(1 / inverse);
+   }
+   std::vector<float> x;
+   for (const std::vector<float> &f : frames) x.insert(x.end(), f.begin(), f.end());
+   const std::vector<double> want = recipeOutput(
+       "GMMScore and DiagGMMScore", "w = np.array(" + pythonList(w) + ")\nmu = np.array(" + pythonList(mu) +
+                                        ").reshape(3, 3)\nvar = np.array(" + pythonList(var) +
+                                        ").reshape(3, 3)\nfor x in np.array(" + pythonList(x) +
+                                        ").reshape(-1, 3):\n    exec(recipe)\n    print(score, halved)");
+   ASSERT_EQ(want.size(), 2 * frames.size());
+   ASSERT_EQ(plain.saved.size(), frames.size());
+   ASSERT_EQ(diag.saved.size(), frames.size());
+   for (std::size_t f = 0; f < frames.size(); f++) {
+      const double score = want[2 * f];
+      EXPECT_NEAR(score, want[2 * f + 1], 1e-9 * (1 + std::abs(score))) << f;
+      EXPECT_NEAR(numbersIn(plain.saved[f]).at(0), score, 1e-5 * (1 + std::abs(score))) << f;
+      EXPECT_NEAR(numbersIn(diag.saved[f]).at(0), score, 1e-5 * (1 + std::abs(score))) << f;
    }
 }

@@ -33,8 +33,9 @@ class NNetSetTrainDBD : public NNetTrainerNode {
       SetTrainingLists lists = setTrainingLists(this, trainIn, trainOut, trainId, nIn, nOut);
       std::cerr << "vectors filled\n";
       std::cerr << "training...\n";
-      set.trainDeltaBar(lists.id, lists.tin, lists.tout, maxEpoch, rates.learnRate, rates.increase,
-                        rates.decrease);
+      asNodeFailure(*this, [&] {
+         set.trainDeltaBar(lists.id, lists.tin, lists.tout, maxEpoch, rates.learnRate, rates.increase, rates.decrease);
+      });
       out[count] = netValue;
    }
 };

@@ -49,9 +49,10 @@ class NNetTrainDBD : public NNetTrainerNode {
             lists.tout[i] = std::copy(target.begin(), target.end(), at + inLength) - target.size();
          }
       }
-      TrainingDeltaBarDelta::train(lists.net, lists.tin, lists.tout, maxEpoch, rates.learnRate, rates.increase, rates.decrease,
-                                   nbSets,
-                                   rprop);
+      asNodeFailure(*this, [&] {
+         TrainingDeltaBarDelta::train(lists.net, lists.tin, lists.tout, maxEpoch, rates.learnRate, rates.increase,
+                                      rates.decrease, nbSets, rprop);
+      });
       out[count] = netValue;
    }
 };

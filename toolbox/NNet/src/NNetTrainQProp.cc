@@ -25,7 +25,7 @@ class NNetTrainQProp : public NNetTrainerNode {
       ObjectRef trainOut = getInput(trainOutID, count);
       ObjectRef netValue = getInput(netInputID, count);
       TrainingLists lists = trainingLists(this, netValue, trainIn, trainOut);
-      TrainingQProp::train(lists.net, lists.tin, lists.tout, maxEpoch, learnRate);
+      asNodeFailure(*this, [&] { TrainingQProp::train(lists.net, lists.tin, lists.tout, maxEpoch, learnRate); });
       out[count] = netValue;
    }
 };

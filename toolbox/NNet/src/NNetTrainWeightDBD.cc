@@ -24,8 +24,10 @@ class NNetTrainWeightDBD : public NNetTrainerNode {
       ObjectRef trainWeight = getInput(trainWeightID, count);
       ObjectRef netValue = getInput(netInputID, count);
       TrainingLists lists = trainingLists(this, netValue, trainIn, trainOut, &trainWeight);
-      TrainingWeightDeltaBarDelta::train(lists.net, lists.tin, lists.tout, lists.tweight, maxEpoch,
-                                         rates.learnRate, rates.increase, rates.decrease);
+      asNodeFailure(*this, [&] {
+         TrainingWeightDeltaBarDelta::train(lists.net, lists.tin, lists.tout, lists.tweight, maxEpoch, rates.learnRate,
+                                            rates.increase, rates.decrease);
+      });
       out[count] = netValue;
    }
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "BaseException.h"
 
@@ -28,12 +29,21 @@ void printProgress(double E, std::size_t N, FFNet *net) {
    std::cout << E / static_cast<double>(N) / net->getTopo().back() << "\t" << N << std::endl;
 }
 
+// A trial is taken only when its error is a number no higher than the
+// current one: a step into overflow must not pass for an improvement.
+bool worse(double trial, double current) { return !std::isfinite(trial) || trial > current; }
+
+[[noreturn]] void noFiniteStep(const char *method) {
+   throw new GeneralException(std::string(method) + " found no step whose error is a number", __FILE__, __LINE__);
+}
+
 // A rejected epoch is retried with smaller rates; once no rate can still
-// shrink towards an acceptable step, retrying would never end.
+// shrink towards an acceptable step, retrying would never end. The smallest
+// subnormal times a decrease above 0.5 rounds back to itself.
 bool canBackOff(const Array<float> &rate, float decrease) {
    if (!(decrease < 1.0f) || !(decrease >= 0.0f)) return false;
    for (float r : rate)
-      if (r != 0.0f && std::isfinite(r)) return true;
+      if (r != 0.0f && std::isfinite(r) && r * decrease != r) return true;
    return false;
 }
 
@@ -58,10 +68,13 @@ void deltaBarDelta(FFNet *net, std::size_t N, int W, int nbEpochs, float learnRa
       if (sign)
          for (double &x : g) x = x > 0 ? 1 : (x < 0 ? -1 : 0);
       trial(w, g, rate, wT, gT, ET);
-      if (ET > E) {
+      if (worse(ET, E)) {
          rate *= decrease;
          std::cerr << "backing off\n";
-         if (!canBackOff(rate, decrease)) break;
+         if (!canBackOff(rate, decrease)) {
+            if (!std::isfinite(ET)) noFiniteStep("Delta-bar-delta");
+            break;
+         }
          continue;
       }
       adaptRates(rate, gT, g, increase, decrease);
@@ -165,9 +178,11 @@ void TrainingQProp::train(FFNet *net, std::vector<float *> tin, std::vector<floa
          wT[i] = static_cast<float>(w[i] + d[i]);
       }
       net->calcGradient(tin, tout, wT, gT, ET);
-      for (float r = learnRate; ET > E; r = 0.5f * r) {
+      for (float r = learnRate; worse(ET, E); r = 0.5f * r) {
          for (int i = 0; i < W; i++) wT[i] = static_cast<float>(w[i] - g[i] * r);
          net->calcGradient(tin, tout, wT, gT, ET);
+         // A zero step gives the current error back; past it nothing is left to try.
+         if (worse(ET, E) && (r == 0.0f || !std::isfinite(r))) noFiniteStep("QuickProp");
       }
       printProgress(E, N, net);
       dP = d;

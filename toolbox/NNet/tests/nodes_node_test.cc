@@ -2,7 +2,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -110,7 +112,8 @@ namespace {
 // training input, saving the outputs in dir/outputs.txt.
 std::string walkDocument(const std::filesystem::path &dir, const std::vector<std::vector<float>> &in,
                          const std::vector<std::vector<float>> &out, const std::string &topo,
-                         const std::string &functions, int outputLength, const std::string &trainer = "") {
+                         const std::string &functions, int outputLength, const std::string &trainer = "",
+                         int seed = 42) {
    std::ofstream(dir / "in.txt") << print(patterns(in)) << "\n";
    std::ofstream(dir / "out.txt") << print(patterns(out)) << "\n";
    const std::string netSource = trainer.empty() ? "init" : "train";
@@ -126,7 +129,7 @@ std::string walkDocument(const std::filesystem::path &dir, const std::vector<std
     <Node name="init" type="NNetInit">
       <Parameter name="TOPO" type="string" value="&lt;Vector&lt;int&gt; )" + topo + R"( &gt;"/>
       <Parameter name="FUNCTIONS" type="string" value="&lt;Vector&lt;string&gt; )" + functions + R"(&gt;"/>
-      <Parameter name="RAND_SEED" type="int" value="42"/>
+      <Parameter name="RAND_SEED" type="int" value=")" + std::to_string(seed) + R"("/>
     </Node>)" + trainer + R"(
     <Node name="walk" type="walk"/>
     <Link id="1" from="in" output="OUTPUT" to="init" input="TRAIN_IN"/>
@@ -280,6 +283,20 @@ TEST(NNetToolbox, TrainersRefuseMisfitTrainingSets) {
 
 namespace {
 
+// A trial step whose error is not a number is backed off like a worse one;
+// where no step gives a number the trainer fails and the network is kept.
+TEST(NNetToolbox, TrainersRefuseStepsWhoseErrorIsNotANumber) {
+   const std::vector<std::vector<float>> unreachable{{0}, {1}, {std::nanf("")}, {0}};
+   for (const char *type : {"NNetTrainDBD", "NNetTrainWeightDBD", "NNetTrainQProp"}) {
+      SCOPED_TRACE(type);
+      ObjectRef net = xorNet();
+      const std::string before = print(net);
+      expectFailure([&] { train(type, net, {{"MAX_EPOCH", intObject(3)}}, xorIn, unreachable); },
+                    "found no step whose error is a number");
+      EXPECT_EQ(print(net), before);
+   }
+}
+
 // Three one-pattern classes at input 0: each network's output there is its
 // output bias, set to the mean (the only) target of its class.
 const std::vector<std::vector<float>> setIn{{0}, {0}, {0}};
@@ -391,5 +408,38 @@ TEST(NNetToolbox, DocumentsLearnXor) {
       ASSERT_EQ(p, xorOut.size()) << outputs;
       EXPECT_LT(error / xorOut.size(), 0.01) << printed;
    }
+   std::filesystem::remove_all(dir);
+}
+
+// QuickProp's own steps on this network overflow after a few epochs; backed
+// off to gradient steps, every epoch keeps an error that is a number and no
+// higher than the one before, and the trained network answers numbers.
+TEST(NNetToolbox, QuickPropBacksOffStepsIntoOverflow) {
+   const std::filesystem::path dir = testing::TempDir() + "nnet_qprop_" + std::to_string(getpid());
+   std::filesystem::create_directories(dir);
+   const std::string trainer = R"(
+    <Node name="train" type="NNetTrainQProp">
+      <Parameter name="LEARN_RATE" type="float" value="0.05"/>
+    </Node>)";
+   toolboxTypes();
+   const auto [printed, outputs] =
+       runInFolder(dir, walkDocument(dir, xorIn, xorOut, "2 4 1", "tansig sigmoid", 1, trainer, 3));
+   std::istringstream lines(printed);
+   std::vector<double> errors;
+   for (std::string line; std::getline(lines, line);)
+      if (line.ends_with("\t4")) errors.push_back(std::strtod(line.c_str(), nullptr));
+   ASSERT_EQ(errors.size(), 2000u) << printed.substr(0, 2000);
+   for (std::size_t e = 0; e < errors.size(); e++) {
+      ASSERT_TRUE(std::isfinite(errors[e])) << "epoch " << e;
+      if (e > 0) {
+         ASSERT_LE(errors[e], errors[e - 1]) << "epoch " << e;
+      }
+   }
+   EXPECT_LT(errors.back(), errors.front());
+   std::istringstream frames(outputs);
+   std::size_t p = 0;
+   for (std::string line; std::getline(frames, line) && p < xorOut.size(); p++)
+      EXPECT_TRUE(std::isfinite(object_cast<Vector<float>>(parse(line))[0])) << line;
+   EXPECT_EQ(p, xorOut.size()) << outputs;
    std::filesystem::remove_all(dir);
 }

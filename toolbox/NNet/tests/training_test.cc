@@ -135,7 +135,8 @@ TEST(TrainingTest, FewerThanOneSetIsRefused) {
 }
 
 // Retries that can never succeed end: a decrease that does not shrink the
-// rates, errors that are not numbers in every method.
+// rates, errors that are not numbers in every method; the epoch methods then
+// fail and leave the weights as they were.
 TEST(TrainingTest, HopelessRetriesEnd) {
    PatternSet set = xorSet();
    RCPtr<FFNet> net = xorNet(set);
@@ -147,12 +148,17 @@ TEST(TrainingTest, HopelessRetriesEnd) {
    });
    PatternSet bad({{0, 0}, {1, 1}}, {{std::numeric_limits<float>::quiet_NaN()}, {1}});
    RCPtr<FFNet> nanNet = makeNet(set, {2, 4, 1}, {"tansig", "sigmoid"});
+   const std::vector<float> before = weightVector(*nanNet);
+   std::string dbd, qprop;
    auto [out, err] = captured([&] {
-      TrainingDeltaBarDelta::train(nanNet.get(), bad.tin, bad.tout, 3, 0.1f, 1.2f, 0.5f, 1, false);
-      TrainingQProp::train(nanNet.get(), bad.tin, bad.tout, 3, 0.1f);
+      dbd = thrownText([&] { TrainingDeltaBarDelta::train(nanNet.get(), bad.tin, bad.tout, 3, 0.1f, 1.2f, 0.5f, 1, false); });
+      qprop = thrownText([&] { TrainingQProp::train(nanNet.get(), bad.tin, bad.tout, 3, 0.1f); });
       TrainingSCG::train(nanNet.get(), bad.tin, bad.tout, 1000000, 1e-4f, 1e-6f);
    });
-   EXPECT_EQ(countLines(out, "\t2\n"), 6);
+   EXPECT_NE(dbd.find("Delta-bar-delta found no step whose error is a number"), std::string::npos) << dbd;
+   EXPECT_NE(qprop.find("QuickProp found no step whose error is a number"), std::string::npos) << qprop;
+   EXPECT_EQ(countLines(out, "\t2\n"), 0);
+   EXPECT_EQ(weightVector(*nanNet), before);
 }
 
 // In sign mode every weight moves by exactly its rate against the sign of

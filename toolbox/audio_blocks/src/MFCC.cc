@@ -28,8 +28,8 @@ class MFCC : public FrameNode {
       const int high = dereference_cast<int>(parameters.get("HIGH"));
       const int low = dereference_cast<int>(parameters.get("LOW"));
       analyser = asNodeFailure(*this, [&] {
-         return std::make_unique<dsp::MfccAnalyser>(inputLength, outputLength, dsp::windowTypeFromName(window),
-                                                    sampling, low, high);
+         const dsp::WindowType type = dsp::windowTypeFromName(window, dsp::kMfccWindows);
+         return std::make_unique<dsp::MfccAnalyser>(inputLength, outputLength, type, sampling, low, high);
       });
    }
 

@@ -8,6 +8,7 @@
 #include "audio_node.h"
 #include "dsp_wav.h"
 #include "fd_streambuf.h"
+#include "standard_streams.h"
 
 namespace NV {
 
@@ -26,7 +27,8 @@ bool holdsWav(int fd) {
 // Opens the sound device (or, with DUMMY, a plain file standing in for one)
 // at the path DEVICE and offers it as a two-way stream, the same one at every
 // frame. MODE "R" opens it for reading, "RW" for both, anything else for
-// writing. The device is not configured: RATE and STEREO are read only.
+// writing; /dev/stdout and /dev/stderr for writing are the runner's own
+// streams. The device is not configured: RATE and STEREO are read only.
 class Sound : public StreamSource {
  public:
    using StreamSource::StreamSource;
@@ -46,6 +48,12 @@ class Sound : public StreamSource {
          else if (mode == "RW")
             flags = O_RDWR;
       }
+      // Written frames keep their place among the runner's own output.
+      if ((flags & O_ACCMODE) == O_WRONLY)
+         if (std::ostream *standard = standardStreamNamed(device)) {
+            stream = ObjectRef(new OStream(standard, false));
+            return;
+         }
       // Not inherited by programs the process starts.
       flags |= O_CLOEXEC;
       const int fd = dummy ? ::open(device.c_str(), flags, 0644) : ::open(device.c_str(), flags);

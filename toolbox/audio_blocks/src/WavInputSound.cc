@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <span>
@@ -36,9 +38,9 @@ class WavStreambuf : public std::streambuf {
    // Reads the whole file, which bounds every size the header claims.
    bool readWavHeader() {
       std::ifstream file(fileName, std::ios::binary);
+      // The reason is not printed here: the node's refusal carries it.
       if (!file) {
-         failure = "WavInputSound : failed open file :  " + fileName;
-         std::cerr << failure << std::endl;
+         failure = "WavInputSound : failed open file :  " + fileName + ": " + std::strerror(errno);
          return false;
       }
       // In blocks: byte by byte, reading took about 1.5 % of a long analysis.
@@ -47,7 +49,9 @@ class WavStreambuf : public std::streambuf {
       while (file.read(block, sizeof block) || file.gcount() > 0)
          bytes.insert(bytes.end(), block, block + file.gcount());
       const NV::dsp::WavParse wav = NV::dsp::parseWav(bytes);
-      for (const std::string &line : wav.log) std::cerr << line << std::endl;
+      // A failed parse's last line is its reason, left to the refusal.
+      const std::size_t shown = wav.ok || wav.log.empty() ? wav.log.size() : wav.log.size() - 1;
+      for (std::size_t k = 0; k < shown; k++) std::cerr << wav.log[k] << std::endl;
       if (!wav.ok) {
          failure = wav.log.empty() ? "WavInputSound : cannot read " + fileName : wav.log.back();
          return false;

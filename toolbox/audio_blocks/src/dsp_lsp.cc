@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numbers>
 #include <string>
 
 #include "dsp_check.h"
@@ -106,3 +107,13 @@ void lspToLpc(std::span<const float> x, std::span<float> a) {
 }
 
 }  // namespace NV::dsp
+
+extern "C" void lsp_enforce_margin(float *lsp, int len, float margin) {
+   if (len < 1) return;
+   if (lsp[0] < margin) lsp[0] = margin;
+   if (lsp[len - 1] > std::numbers::pi - margin) lsp[len - 1] = static_cast<float>(std::numbers::pi - margin);
+   for (int i = 1; i < len - 1; ++i) {
+      if (lsp[i] < lsp[i - 1] + margin) lsp[i] = lsp[i - 1] + margin;
+      if (lsp[i] > lsp[i + 1] - margin) lsp[i] = 0.5f * (lsp[i] + lsp[i + 1] - margin);
+   }
+}

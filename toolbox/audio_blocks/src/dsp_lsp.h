@@ -25,4 +25,9 @@ void lspToLpc(std::span<const float> x, std::span<float> a);
 
 }  // namespace NV::dsp
 
+// Moves the pairs lsp[0..len-1] (radians, increasing) apart in one pass so
+// that neighbours, and the ends from 0 and pi, keep about margin between
+// them. No node calls it; it keeps C linkage for plain callers.
+extern "C" void lsp_enforce_margin(float *lsp, int len, float margin);
+
 #endif

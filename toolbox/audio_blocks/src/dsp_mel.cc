@@ -1,6 +1,8 @@
 #include "dsp_mel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "dsp_check.h"
@@ -14,8 +16,8 @@ namespace {
 const double kMelLog = std::log(2.428571428571429);
 
 std::vector<float> mfccWindow(WindowType type, int frameLength) {
-   static constexpr WindowType allowed[] = {WindowType::Hanning, WindowType::Hamming};
-   if (type != WindowType::Hanning && type != WindowType::Hamming) refuseWindowName(windowName(type), allowed);
+   if (std::find(std::begin(kMfccWindows), std::end(kMfccWindows), type) == std::end(kMfccWindows))
+      refuseWindowName(windowName(type), kMfccWindows);
    return makeWindow(type, frameLength, false);
 }
 

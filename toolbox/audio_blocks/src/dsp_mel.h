@@ -46,6 +46,9 @@ std::vector<MelFilter> makeMelFilterBank(const MelBankParams &params, MelLayout 
 void applyMelFilterBank(const std::vector<MelFilter> &bank, std::span<const float> spectrum,
                         std::span<float> energies);
 
+// The windows MfccAnalyser accepts.
+inline constexpr WindowType kMfccWindows[] = {WindowType::Hanning, WindowType::Hamming};
+
 // Mel-frequency cepstral coefficients of raw frames: periodic window, real
 // DFT, power spectrum, a Mfcc-layout mel bank of `coefficients` filters over
 // its frameLength/2 bins, ln(FLT_MIN + energy), and the type-II DCT scaled
@@ -60,6 +63,8 @@ class MfccAnalyser {
    int coefficients() const { return static_cast<int>(bank.size()); }
    const std::vector<float> &window() const { return win; }
    const std::vector<MelFilter> &filters() const { return bank; }
+   // ln(FLT_MIN + energy) of each band of the frame computed last.
+   const std::vector<float> &logBandEnergies() const { return logEnergies; }
    // frame must hold exactly frameLength values, out exactly coefficients.
    void compute(std::span<const float> frame, std::span<float> out);
 

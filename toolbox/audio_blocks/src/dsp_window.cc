@@ -8,13 +8,6 @@
 
 namespace NV::dsp {
 
-namespace {
-
-constexpr WindowType kAllWindows[] = {WindowType::Hanning, WindowType::Hamming, WindowType::HalfHanning,
-                                      WindowType::HalfHanning2};
-
-}  // namespace
-
 std::string windowName(WindowType type) {
    switch (type) {
       case WindowType::Hanning: return "HANNING";
@@ -25,10 +18,10 @@ std::string windowName(WindowType type) {
    return "";
 }
 
-WindowType windowTypeFromName(const std::string &name) {
-   for (WindowType type : kAllWindows)
+WindowType windowTypeFromName(const std::string &name, std::span<const WindowType> allowed) {
+   for (WindowType type : allowed)
       if (name == windowName(type)) return type;
-   refuseWindowName(name, kAllWindows);
+   refuseWindowName(name, allowed);
 }
 
 void refuseWindowName(const std::string &given, std::span<const WindowType> allowed) {

@@ -11,9 +11,13 @@ namespace NV::dsp {
 // (HalfHanning falls from 1, HalfHanning2 rises from 0).
 enum class WindowType { Hanning, Hamming, HalfHanning, HalfHanning2 };
 
+inline constexpr WindowType kAllWindows[] = {WindowType::Hanning, WindowType::Hamming, WindowType::HalfHanning,
+                                             WindowType::HalfHanning2};
+
 // "HANNING", "HAMMING", "HALF_HANNING" or "HALF_HANNING2", case-sensitive;
-// any other name is refused with "Unknown window type".
-WindowType windowTypeFromName(const std::string &name);
+// a name not among allowed is refused with "Unknown window type" and the
+// allowed names, so that a caller taking fewer windows suggests only those.
+WindowType windowTypeFromName(const std::string &name, std::span<const WindowType> allowed = kAllWindows);
 
 // The name windowTypeFromName takes for type.
 std::string windowName(WindowType type);

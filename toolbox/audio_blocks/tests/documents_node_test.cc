@@ -118,11 +118,32 @@ TEST(Documents, AStreamLoopEndsAtTheEndOfTheFileWhileReadAhead) {
    EXPECT_EQ(run.out, "<Vector<float> 9 10 > \n<Vector<float> 0 0 > \n") << run.err;
 }
 
-// Audio that cannot be read fails the run with the reader's reason.
+// Samples written to a Sound on /dev/stdout keep their place before what the
+// runner prints, in a file that standard output is redirected to.
+TEST(Documents, SamplesWrittenToStandardOutputPrecedeThePrintedOutput) {
+   TempDir tmp;
+   const RunnerRun run = runDocument(tmp, constant("frame", "Vector<float> 1 2 3") + R"(<Node name="out" type="Sound">
+  <Parameter name="DEVICE" type="string" value="/dev/stdout"/>
+</Node>
+<Node name="write" type="WriteAudio"><Parameter name="SAMPLE_SIZE" type="int" value="16"/></Node>
+<Link id="1" from="out" output="OUTPUT" to="write" input="DEVICE"/>
+<Link id="2" from="frame" output="VALUE" to="write" input="OBJECT"/>
+<NetTerminal kind="output" node="write" terminal="OUTPUT" name="OUT"/>
+)");
+   EXPECT_EQ(run.status, 0) << run.err;
+   EXPECT_EQ(run.out, std::string("\1\0\2\0\3\0", 6) + "<Vector<float> 1 2 3 > \n");
+}
+
+// Audio that cannot be read fails the run with the reader's reason, said
+// once.
 TEST(Documents, AWavFileThatCannotBeReadFailsTheRun) {
    TempDir tmp;
    std::ofstream(tmp / "text.wav") << "not a WAV file";
-   for (const std::string file : {"missing.wav", "text.wav"}) {
+   const std::pair<std::string, std::string> cases[] = {
+       {"missing.wav", "WavInputSound : failed open file :  missing.wav: No such file or directory\n"},
+       {"text.wav", "WavInputSound : failed read RIFF chunk :  "},
+   };
+   for (const auto &[file, reason] : cases) {
       SCOPED_TRACE(file);
       const RunnerRun run = runDocument(tmp, R"(<Node name="wav" type="WavInputSound">
   <Parameter name="FILENAME" type="string" value=")" + file + R"("/>
@@ -135,7 +156,8 @@ TEST(Documents, AWavFileThatCannotBeReadFailsTheRun) {
 )");
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.out, "");
-      EXPECT_NE(run.err.find("Node wav: WavInputSound : failed "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("Node wav: " + reason), std::string::npos) << run.err;
+      EXPECT_EQ(occurrences(run.err, reason), 1) << run.err;
    }
 }
 
@@ -174,6 +196,10 @@ TEST(Documents, CommonMistakesSayWhatToDo) {
         "talk.wav -t raw out.raw\n"},
        {"a raw file that is not there", sound("none.raw"),
         "Node file: Can't open sound file\nnone.raw: No such file or directory\n"},
+       {"an object file that is not there",
+        node("in", "Load", param("FILENAME", "string", "none.txt")) +
+            "<NetTerminal kind=\"output\" node=\"in\" terminal=\"OUTPUT\" name=\"OUT\"/>\n",
+        "Node in: cannot open none.txt: No such file or directory\n"},
        {"a window name not known", fed("w", "Window", param("LENGTH", "int", "3") + param("WINDOW", "string", "BLACKMAN")),
         "Node w: Unknown window type: 'BLACKMAN'; the names allowed are HANNING, HAMMING, HALF_HANNING or "
         "HALF_HANNING2\n"},
@@ -196,5 +222,6 @@ TEST(Documents, CommonMistakesSayWhatToDo) {
       const std::size_t at = run.err.find(c.line);
       ASSERT_NE(at, std::string::npos) << run.err;
       EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n' || run.err[at - 1] == ' ') << run.err;
+      EXPECT_EQ(run.err.find(c.line, at + 1), std::string::npos) << "said twice: " << run.err;
    }
 }

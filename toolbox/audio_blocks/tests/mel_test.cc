@@ -4,15 +4,19 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "doc_recipes.h"
 #include "dsp_mel.h"
 #include "nvtest.h"
 #include "reference.h"
 
 using namespace NV::dsp;
 using NV::test::noise;
+using NV::test::pythonList;
 using NV::test::pythonReference;
+using NV::test::recipeOutput;
 using NV::test::thrownMessage;
 
 namespace {
@@ -124,6 +128,21 @@ TEST(Mfcc, MatchesTranscription) {
                         5e-5 * (1 + std::abs(want[f * c.coefficients + k])))
                 << c.frameLength << "/" << c.coefficients << " coefficient " << k;
       }
+   }
+}
+
+// The documented recipe of the cosine transform gives the coefficients from
+// the log band energies.
+TEST(Mfcc, CosineTransformIsTheDocumentedOne) {
+   for (const auto [n, m] : {std::pair{256, 20}, std::pair{400, 13}}) {
+      MfccAnalyser mfcc(n, m, WindowType::Hamming, 16000, 0, 8000);
+      std::vector<float> out(m);
+      mfcc.compute(noise(n, 8000.0f, n), out);
+      const std::vector<double> want = recipeOutput(
+          "MFCC", "l = np.array(" + pythonList(mfcc.logBandEnergies()) + ")\nn = " + std::to_string(n) +
+                      "\nexec(recipe)\nprint(*mfcc)");
+      ASSERT_EQ(want.size(), out.size());
+      for (int k = 0; k < m; ++k) EXPECT_NEAR(out[k], want[k], 1e-4 * (1 + std::abs(want[k]))) << n << " " << k;
    }
 }
 

@@ -166,8 +166,10 @@ TEST(MelNodes, Refusals) {
       expectRefused([&] { build(2000, 2000); }, "mel filter bank: LOW must be below HIGH");
       expectRefused([&] { build(3000, 1000); }, "mel filter bank: LOW must be below HIGH");
    }
-   expectRefused([] { applied("MFCC", mfccParameters(256, 8, 8000, 0, 4000, "HALF_HANNING"), floats({})); },
-                 "Unknown window type");
+   // Only the windows MFCC takes are suggested.
+   for (const char *window : {"HALF_HANNING", "BLACKMAN"})
+      expectRefused([&] { applied("MFCC", mfccParameters(256, 8, 8000, 0, 4000, window), floats({})); },
+                    "Unknown window type: '" + std::string(window) + "'; the names allowed are HANNING or HAMMING");
    const std::string chained = thrownText([] { ToolboxRig("MFCC", melParameters(256, -1, 8000, 0, 4000)); });
    EXPECT_NE(chained.find("OUTPUTLENGTH is -1"), std::string::npos) << chained;
    EXPECT_NE(chained.find("Exception caught in MFCC constructor"), std::string::npos) << chained;

@@ -436,7 +436,7 @@ TEST(WavInputSoundNode, AFileThatCannotBeReadIsRefused) {
        {tmp / "float.wav", "WavInputSound : formatType is not supported... Only PCM is. "},
        {tmp / "four.wav", "WavInputSound : bitsPerSample below 8 is not supported : 4"},
        {tmp / "text.wav", "WavInputSound : failed read RIFF chunk :  "},
-       {tmp / "missing.wav", "WavInputSound : failed open file :  " + tmp / "missing.wav"},
+       {tmp / "missing.wav", "WavInputSound : failed open file :  " + tmp / "missing.wav" + ": No such file or directory"},
    };
    for (const auto &c : cases) {
       SCOPED_TRACE(c.file);
@@ -444,6 +444,7 @@ TEST(WavInputSoundNode, AFileThatCannotBeReadIsRefused) {
          expectRefused([&] { ToolboxRig("WavInputSound", fileName(c.file)).out(0); }, c.reason);
       });
       EXPECT_NE(said.find("WavStreambuf : Initialization failed !"), std::string::npos) << said;
+      EXPECT_EQ(said.find(c.reason), std::string::npos) << "said besides the refusal: " << said;
    }
 }
 

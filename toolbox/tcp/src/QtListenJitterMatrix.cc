@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "UserException.h"
 #include "jitter_wire.h"
 #include "tcp_node.h"
 
@@ -13,7 +14,9 @@ class QtListenJitterMatrix : public BufferedNode {
    TcpListener listener;
    JitterMatrix held;
 
-   // Reads one packet, blocking up to 100 ms between arrivals.
+   // Reads one packet, blocking up to 100 ms between arrivals; a stop request
+   // leaves it unread, since a peer that keeps trickling would hold the
+   // frame for as long as it likes.
    void readPacket(QTcpSocket &socket) {
       jitter::PacketReader reader;
       while (true) {
@@ -31,6 +34,7 @@ class QtListenJitterMatrix : public BufferedNode {
                return;
             case jitter::PacketReader::State::incomplete: break;
          }
+         if (userStopRequest()) return;
          if (!socket.waitForReadyRead(100)) {
             std::cout << "QtListenJitterMatrix -> ERROR : ReadBuffer TimeOut - Erase buffer" << std::endl;
             socket.readAll();

@@ -12,7 +12,7 @@ class QtSendJitterMatrix : public TcpSender<JitterMatrix> {
    bool send(const JitterMatrix &m) override {
       if (!client.connected()) return false;
       if (m.getHeader().id != "JMTX") return false;
-      if (jitter::writePacket(m, [this](const char *p, std::int64_t n) { return client.write(p, n, 30000); }))
+      if (jitter::writePacket(m, [this](const char *p, std::int64_t n) { return client.write(p, n); }))
          return true;
       std::cout << "WriteJitterMatrix -> ERROR" << std::endl;
       return false;

@@ -12,7 +12,7 @@ class QtSendString : public TcpSender<String> {
       if (!client.connected()) return false;
       if (text.empty()) return true;
       const auto n = static_cast<qint64>(text.size());
-      if (client.write(text.data(), n, 10) == n) return true;
+      if (client.write(text.data(), n) == n) return true;
       std::cout << "QtSendString -> Error to write bytes" << std::endl;
       return false;
    }

@@ -19,7 +19,8 @@ QString textParameter(const ParameterSet &params, const std::string &name);
 // PORT, refused outside 0 to 65535.
 quint16 portParameter(Node &node, const ParameterSet &params);
 
-// Connects to HOSTNAME:PORT, write-only, waiting up to WAITFORCONNECTED ms.
+// Connects to HOSTNAME:PORT, write-only, waiting up to WAITFORCONNECTED ms
+// (less once a stop is requested).
 class TcpClient {
    std::string who;
    QString host;
@@ -34,12 +35,15 @@ class TcpClient {
    // What earlier writes may leave unsent before the peer counts as not
    // keeping up.
    static constexpr qint64 maxUnsentBytes = 1 << 20;
+   // How long one write waits for its bytes to leave: a peer that does not
+   // keep up costs the document's thread no more than this.
+   static constexpr int writeWaitMs = 10;
 
-   // Writes n bytes and waits up to waitMs for them to leave; the bytes
+   // Writes n bytes and waits up to writeWaitMs for them to leave; the bytes
    // written, or -1 after dropping the connection, when the write fails or
    // earlier ones left more than maxUnsentBytes unsent. The next write then
    // connects again.
-   qint64 write(const char *bytes, qint64 n, int waitMs);
+   qint64 write(const char *bytes, qint64 n);
    // Drops the connection, so that the next frame starts a fresh stream.
    void drop() { socket.abort(); }
 };

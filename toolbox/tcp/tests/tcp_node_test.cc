@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "JitterMatrix.h"
+#include "UserException.h"
+#include "loopback_listener.h"
 #include "resident_memory.h"
 #include "tcp_rig.h"
 
@@ -195,6 +199,26 @@ TEST(TcpMatrixListener, SurvivesHostilePeers) {
 }
 
 // 200 connections at once, each sending junk, then a good packet: the
+// A peer that trickles a packet byte by byte holds the frame that reads it,
+// but a stop request ends that frame at once.
+TEST(TcpMatrixListener, AStopEndsTheReadOfATricklingPacket) {
+   const int port = freePort();
+   ToolboxRig rig("QtListenJitterMatrix", listenerParams(port));
+   // 5296 bytes, one every 10 ms: nearly a minute.
+   Sending peer(port, packetOf(hexOf(5000, 5)), 1, "0.01");
+   std::thread stop([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      userStopRequest() = true;
+   });
+   QElapsedTimer clock;
+   clock.start();
+   for (int c = 0; !userStopRequest(); ++c) rig.out(c);
+   const qint64 ended = clock.elapsed();
+   stop.join();
+   userStopRequest() = false;
+   EXPECT_LT(ended, 3000);
+}
+
 // listener keeps up with the newest connection and closes the others.
 TEST(TcpMatrixListener, SurvivesAFloodOfConnections) {
    const int port = freePort();
@@ -254,17 +278,74 @@ TEST(TcpStringSender, WritesTheBytesOfEveryString) {
 
 // A peer that takes connections and never reads: each one is dropped once it
 // stops keeping up, so what is left unsent stays bounded instead of growing
-// by every frame's string (here 64 MiB in all).
-TEST(TcpStringSender, DropsAPeerThatNeverReads) {
-   Peer holder({"hold", "60"});
-   const int port = holder.port();
+// by every frame's value (here 64 MiB in all), and no frame waits more than
+// milliseconds for it.
+TEST(TcpSenders, DropAPeerThatNeverReads) {
    const std::string chunk(64 << 10, 'x');
-   testing::internal::CaptureStdout();
-   ToolboxRig rig("QtSendString", senderParams(port), {{"STRING", {textObject(chunk)}}});
-   const long before = residentKiB();
-   int refused = 0;
-   for (int c = 0; c < 1024; ++c) refused += !flag(rig.out(c));
-   if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - before, 24 << 10) << "KiB";
-   EXPECT_GT(refused, 0);
-   EXPECT_NE(testing::internal::GetCapturedStdout().find("QtSendString -> Error to write bytes"), std::string::npos);
+   const struct {
+      const char *type, *input;
+      ObjectRef value;
+      const char *error;
+   } senders[] = {
+       {"QtSendString", "STRING", textObject(chunk), "QtSendString -> Error to write bytes"},
+       {"QtSendJitterMatrix", "JITTERMATRIX", parse(matrixForm(hexOf(64 << 10, 3))), "WriteJitterMatrix -> ERROR"},
+   };
+   for (const auto &sender : senders) {
+      SCOPED_TRACE(sender.type);
+      Peer holder({"hold", "60"});
+      const int port = holder.port();
+      testing::internal::CaptureStdout();
+      ToolboxRig rig(sender.type, senderParams(port), {{sender.input, {sender.value}}});
+      const long before = residentKiB();
+      QElapsedTimer clock;
+      clock.start();
+      int refused = 0;
+      for (int c = 0; c < 1024; ++c) refused += !flag(rig.out(c));
+      EXPECT_LT(clock.elapsed(), 20000);
+      if (residentMemoryTellsGrowth) {
+         EXPECT_LT(residentKiB() - before, 24 << 10) << "KiB";
+      }
+      EXPECT_GT(refused, 0);
+      EXPECT_NE(testing::internal::GetCapturedStdout().find(sender.error), std::string::npos);
+   }
+}
+
+// A stop request cuts the wait for a connection short, even one of 20 s to a
+// peer whose queue of connections is full; the frame then yields false.
+TEST(TcpSenders, AStopEndsTheWaitForAConnection) {
+   LoopbackListener listener(0);
+   // Never accepted: once these fill the queue, the handshake of any later
+   // connection is left unanswered.
+   std::vector<int> queued;
+   for (int i = 0; i < 4; ++i) {
+      queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+      ::connect(queued.back(), listener.addressOf(), sizeof listener.address);
+   }
+   ParameterSet params = senderParams(listener.port);
+   params.add("WAITFORCONNECTED", intObject(20000));
+   const struct {
+      std::string type, input;
+      ObjectRef value;
+   } senders[] = {{"QtSendString", "STRING", textObject("x")},
+                  {"QtSendJitterMatrix", "JITTERMATRIX", parse(matrixForm("00"))}};
+   for (const auto &[type, input, value] : senders) {
+      SCOPED_TRACE(type);
+      testing::internal::CaptureStdout();
+      ToolboxRig rig(type, params, {{input, {value}}});
+      QElapsedTimer clock;
+      clock.start();
+      std::thread stop([] {
+         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+         userStopRequest() = true;
+      });
+      EXPECT_FALSE(flag(rig.out(0)));
+      const qint64 waited = clock.elapsed();
+      stop.join();
+      userStopRequest() = false;
+      EXPECT_GE(waited, 200);
+      EXPECT_LT(waited, 5000);
+      EXPECT_NE(testing::internal::GetCapturedStdout().find(type + " -> Error of connection : "),
+                std::string::npos);
+   }
+   for (const int fd : queued) ::close(fd);
 }

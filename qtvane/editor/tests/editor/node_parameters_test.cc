@@ -66,7 +66,7 @@ TEST_F(NodeDialogTest, EachTypeGetsItsEditorAndShowsTheStoredValue) {
        {MODE, "label string", "QComboBox", "b"},
        {FLAG, "label bool", "QComboBox", "false"},
        {COUNT, "label int", "QSpinBox", "10000000"},  // limited by the spin box, not stored
-       {GAIN, "label float", "QDoubleSpinBox", "0.00"},
+       {GAIN, "label float", "QDoubleSpinBox", "0.001"},
        {ANY, "selector int", "QLineEdit", "abc"},
        {SUB, "selector subnet_param", "QLineEdit", "X"},
        {OBJ, "label object", "QLineEdit", ""},  // not given: the node applies its default
@@ -163,6 +163,25 @@ TEST_F(NodeDialogTest, ChangingATypeRebuildsTheSelectorRowsOnly) {
    EXPECT_EQ(typesAndValues(current())[ANY], std::make_pair(std::string("float"), std::string("abc")));
    EXPECT_EQ(value(SUB), "X");
    EXPECT_EQ(value(TEXT), "kept");
+}
+
+// When typing ends, a float beyond the field's range is limited to it and an
+// unfinished number gives way to the last one typed.
+TEST_F(NodeDialogTest, AFinishedFloatFieldHoldsANumberInRange) {
+   const struct {
+      const char *typed;
+      const char *stored;
+   } cases[] = {{"2e6", "1000000"}, {"-3000000", "-1000000"}, {"0.5e", "0.5"}, {"7e-", "7"}};
+   for (const auto &c : cases) {
+      dialog = std::make_unique<QtNodeParameters>(node);
+      auto *field = editorOf<QDoubleSpinBox>(table(), GAIN);
+      field->selectAll();
+      QTest::keyClicks(field, c.typed);
+      field->interpretText();
+      EXPECT_EQ(field->text(), c.stored) << c.typed;
+      press(dialog->buttons(), QDialogButtonBox::Ok);
+      EXPECT_EQ(value(GAIN), c.stored) << c.typed;
+   }
 }
 
 TEST_F(NodeDialogTest, RestoreDefaultsShowsThemAndApplyStoresThemExactly) {

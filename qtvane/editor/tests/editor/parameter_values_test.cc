@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <cfloat>
 #include <climits>
 
 #include "ParameterValues.h"
@@ -53,13 +54,31 @@ TEST(ParameterValues, NumbersReadAndWriteInTheCLocale) {
    const std::pair<const char *, double> floats[] = {{"0.001", 0.001}, {"1e3", 1000}, {"2,5", 0},
                                                      {"x", 0},         {"nan", 0},    {"inf", 0}};
    for (const auto &[text, value] : floats) EXPECT_EQ(readFloat(text), value) << text;
+   // The shortest text that reads back as the same float; only tiny
+   // magnitudes take an exponent.
    const std::pair<double, const char *> written[] = {
-       {0.5, "0.5"}, {0.1, "0.1"}, {-2.25, "-2.25"}, {1000000, "1000000"}, {0.001, "0.001"}, {0, "0"}};
+       {0.5, "0.5"},         {0.1, "0.1"},         {-2.25, "-2.25"},    {1000000, "1000000"},
+       {0.001, "0.001"},     {0, "0"},             {0.125, "0.125"},    {1e-5, "1e-05"},
+       {123456.7, "123456.7"}, {1.0 / 3, "0.33333334"}, {0.0001, "0.0001"}, {-2.5e-7, "-2.5e-07"}};
    for (const auto &[value, text] : written) EXPECT_EQ(formatFloat(value), text) << value;
-   for (double value : {0.1 + 0.2, 1.0 / 3, 123456.789})
-      EXPECT_EQ(readFloat(formatFloat(value)), value) << value;
+   EXPECT_EQ(static_cast<float>(readFloat(formatFloat(-1e300))), -FLT_MAX);  // beyond float: its largest
+   for (double value : {0.1 + 0.2, 1.0 / 3, 123456.789, 7.654321e-9, -999999.94})
+      EXPECT_EQ(static_cast<float>(readFloat(formatFloat(value))), static_cast<float>(value)) << value;
    EXPECT_EQ(formatInt(-20000000), "-20000000");
    QLocale::setDefault(before);
+}
+
+TEST(ParameterValues, TypedFloatsAreNumbersWithinTheLimit) {
+   const std::pair<const char *, QValidator::State> cases[] = {
+       {"0.125", QValidator::Acceptable},   {"-3", QValidator::Acceptable},      {"1e-5", QValidator::Acceptable},
+       {".5", QValidator::Acceptable},      {"2.", QValidator::Acceptable},      {"1E+3", QValidator::Acceptable},
+       {"1000000", QValidator::Acceptable}, {"1000001", QValidator::Intermediate}, {"-2e6", QValidator::Intermediate},
+       {"", QValidator::Intermediate},      {"-", QValidator::Intermediate},     {".", QValidator::Intermediate},
+       {"1e", QValidator::Intermediate},    {"1e-", QValidator::Intermediate},   {"abc", QValidator::Invalid},
+       {"1,5", QValidator::Invalid},        {"1e5x", QValidator::Invalid},       {"--1", QValidator::Invalid},
+       {"inf", QValidator::Invalid},        {"nan", QValidator::Invalid},        {"0x10", QValidator::Invalid},
+   };
+   for (const auto &[text, state] : cases) EXPECT_EQ(typedFloatState(text, 1000000), state) << text;
 }
 
 TEST(ParameterValues, PortsAreZeroOrPrivate) {

@@ -73,6 +73,18 @@ TEST(ConnectDialogTest, RowsExpireSixSecondsAfterTheirLastAnnouncement) {
    EXPECT_TRUE(rows(dialog).isEmpty());
 }
 
+TEST(ConnectDialogTest, TheListHoldsABoundedNumberOfRows) {
+   QtConnectDialog dialog(nullptr);
+   for (int n = 0; n < QtConnectDialog::rowLimit + 10; ++n) dialog.updateModel(QString::number(n), "h", "50000", 1000);
+   ASSERT_EQ(dialog.listModel()->rowCount(), QtConnectDialog::rowLimit);
+   // A listed document is still refreshed; a new one waits for room.
+   dialog.updateModel("0", "h", "50000", 5000);
+   dialog.expireRows(7001);
+   EXPECT_EQ(rows(dialog), QStringList{"0|h|50000"});
+   dialog.updateModel("new", "h", "50000", 7001);
+   EXPECT_EQ(rows(dialog), (QStringList{"0|h|50000", "new|h|50000"}));
+}
+
 TEST(ConnectDialogTest, TypedAddressesAreValidatedAndCancelForgetsThem) {
    QtConnectDialog dialog(nullptr);
    EXPECT_EQ(dialog.windowTitle(), "Remote document");

@@ -94,8 +94,11 @@ TEST(ProcessToolsTest, RowsAgeOnElapsedTimeOnly) {
 TEST(ProcessToolsTest, TheDocumentArrivesInAnyChunks) {
    DocumentDownload download;
    const QByteArray all = lengthBytes(5) + "hello" + "beyond";
+   EXPECT_EQ(download.wanted(), 4);
    for (char byte : all.left(8)) EXPECT_EQ(download.feed(QByteArray(1, byte)), DocumentDownload::Waiting);
+   EXPECT_EQ(download.wanted(), 1);
    EXPECT_EQ(download.feed(all.mid(8)), DocumentDownload::Done);
+   EXPECT_EQ(download.wanted(), 0);
    EXPECT_EQ(download.text(), "hello");
    EXPECT_EQ(download.feed("more"), DocumentDownload::Done);
    EXPECT_EQ(download.text(), "hello");

@@ -9,7 +9,9 @@
 #include <QTreeView>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTemporaryDir>
 #include <csignal>
+#include <iostream>
 
 #include "documents.h"
 #include "../editor/editor_fixture.h"
@@ -23,6 +25,7 @@
 #include "QtProbeConsole.h"
 #include "QtProbesDialog.h"
 #include "QtProcessWindow.h"
+#include "NorvaneWire.h"
 #include "QtRemoteAttach.h"
 #include "wire.h"
 
@@ -43,6 +46,7 @@ class ProcessWindowTest : public ::testing::Test {
       QtChildRunner::setRunnerProgram({});
       QtChildRunner::setTerminateWait(30000);
       QtRemoteAttach::setRemoteWait(3000);
+      QtRemoteAttach::setDownloadLimit(60000);
    }
 
    static QString output(QtProcessWindow *window) { return window->outputView()->toPlainText(); }
@@ -67,6 +71,17 @@ class ProcessWindowTest : public ::testing::Test {
       auto text = [console] { return console->findChild<QTextBrowser *>()->toPlainText(); };
       EXPECT_TRUE(QTest::qWaitFor([&] { return text().count("<int ") >= 2; }, 10000)) << text().toStdString();
       return console;
+   }
+   // The child becomes a shell script in folder with this body.
+   static bool useFakeRunner(const QTemporaryDir &folder, const QByteArray &body) {
+      const QString script = folder.filePath("qtvane");
+      QFile file(script);
+      if (!file.open(QIODevice::WriteOnly)) return false;
+      file.write("#!/bin/sh\n" + body);
+      file.close();
+      file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      QtChildRunner::setRunnerProgram(script);
+      return true;
    }
    static QString text(QtProbe *probe) { return probe->findChild<QTextBrowser *>()->toPlainText(); }
    // Stops the child and waits for its end, which a stop makes a clean one.
@@ -105,6 +120,8 @@ TEST_F(ProcessWindowTest, RunShowsTheChildProbesItsLinksAndStopsIt) {
    QtProbeConsole *console = probeOn(window, 1, 1);
    ASSERT_NE(console, nullptr);
    EXPECT_TRUE(text(console).startsWith("Connected\nconnect ok 1"));
+   // Where the child writes its files, for probes that read them.
+   EXPECT_EQ(console->getRunFolder(), QFileInfo(file.path()).absolutePath());
 
    QString listed;
    onNext<QtProbesDialog>([&](QtProbesDialog *dialog) {
@@ -179,13 +196,7 @@ TEST_F(ProcessWindowTest, ClosingAsksWhileTheChildRuns) {
 
 TEST_F(ProcessWindowTest, AChildIgnoringTerminateIsKilledWithoutBlocking) {
    QTemporaryDir fakes;
-   const QString script = fakes.filePath("qtvane");
-   QFile file(script);
-   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-   file.write("#!/bin/sh\ntrap '' TERM\necho deaf\ncat > /dev/null\nwhile :; do sleep 0.1; done\n");
-   file.close();
-   file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-   QtChildRunner::setRunnerProgram(script);
+   ASSERT_TRUE(useFakeRunner(fakes, "trap '' TERM\necho deaf\ncat > /dev/null\nwhile :; do sleep 0.1; done\n"));
    QtChildRunner::setTerminateWait(500);
 
    auto doc = loadDocument(countingLoop(3, 0).c_str());
@@ -400,6 +411,89 @@ TEST_F(ProcessWindowTest, RemoteFailuresAreReported) {
    QTest::qWait(500);
    EXPECT_EQ(output(window), QString("Can't connect to host : 127.0.0.1:%1").arg(port));
    delete window;
+}
+
+// A peer that answers "which" with reply and then goes on: streaming
+// without end, or a byte at a time. It counts what it could send, and
+// notices when the editor closes the connection.
+class PushingPeer : public QTcpServer {
+ public:
+   enum Tail { Stream, Trickle };
+   PushingPeer(QByteArray reply, Tail tail) {
+      EXPECT_TRUE(listen(QHostAddress::LocalHost, 0));
+      connect(this, &QTcpServer::newConnection, this, [this, reply, tail] {
+         QTcpSocket *peer = nextPendingConnection();
+         connect(peer, &QTcpSocket::disconnected, this, [this] { closed = true; });
+         connect(peer, &QTcpSocket::readyRead, peer, [this, peer, reply, tail] {
+            if (!peer->readAll().contains("which\n")) return;
+            peer->write(reply);
+            if (tail == Stream) {
+               // Only as fast as the editor takes it, so that this side keeps little.
+               const auto more = [peer] {
+                  if (peer->bytesToWrite() < (256 << 10)) peer->write(QByteArray(256 << 10, 'x'));
+               };
+               connect(peer, &QTcpSocket::bytesWritten, peer, more);
+               more();
+            } else {
+               auto *timer = new QTimer(peer);
+               connect(timer, &QTimer::timeout, peer, [peer] { peer->write("x"); });
+               timer->start(20);
+            }
+         });
+      });
+   }
+   bool closed = false;
+};
+
+// However the peer goes on, the editor keeps no more than the document and
+// closes the connection with a line that says why.
+TEST_F(ProcessWindowTest, ARemotePeerGetsNoMoreThanTheDocument) {
+   // The pauses keep their usual wait, which a busy machine needs.
+   QtRemoteAttach::setDownloadLimit(3000);
+   const std::string text = countingLoop(3, 0);
+   const QByteArray document = lengthBytes(static_cast<qint32>(text.size())) + QByteArray::fromStdString(text);
+   const struct {
+      QByteArray reply;
+      PushingPeer::Tail tail;
+      const char *message;
+      bool attached;
+   } cases[] = {
+       {document, PushingPeer::Stream, "Host 127.0.0.1:%1 sent more than its document; the connection is closed.",
+        true},
+       {lengthBytes(1000), PushingPeer::Trickle,
+        "The document from host 127.0.0.1:%1 did not arrive within 3 s; the connection is closed.", false},
+       {lengthBytes(wire::maxDocumentBytes + 1), PushingPeer::Stream,
+        "Refused the document from host 127.0.0.1:%1: invalid length 67108865.", false}};
+   const long start = residentKiB();
+   for (const auto &c : cases) {
+      PushingPeer peer(c.reply, c.tail);
+      auto *window = new QtProcessWindow(main, "127.0.0.1", peer.serverPort());
+      const QString expected = QString(c.message).arg(peer.serverPort());
+      EXPECT_TRUE(waitForOutput(window, expected, 10000)) << output(window).toStdString();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closed; }, 5000)) << expected.toStdString();
+      EXPECT_EQ(window->windowTitle().startsWith("Remote"), c.attached) << expected.toStdString();
+      EXPECT_FALSE(output(window).contains("Connection lost")) << output(window).toStdString();
+      if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - start, 50L << 10) << "KiB";
+      std::cout << "resident memory before " << start << " KiB, after \"" << expected.toStdString() << "\" "
+                << residentKiB() << " KiB" << std::endl;
+      delete window;
+   }
+}
+
+// The runner's standard error may carry lines of any length; the view keeps
+// the start of each.
+TEST_F(ProcessWindowTest, TheOutputViewCutsLongLines) {
+   QTemporaryDir fakes;
+   ASSERT_TRUE(useFakeRunner(fakes, "head -c 3000000 /dev/zero | tr '\\0' a >&2\necho >&2\necho short >&2\n"));
+   auto doc = loadDocument(countingLoop(3, 0).c_str());
+   auto *window = new QtProcessWindow(main, doc.get());
+   ASSERT_TRUE(waitForOutput(window, "Finished with exit code : 0")) << output(window).left(2000).toStdString();
+   qsizetype longest = 0;
+   for (QTextBlock block = window->outputView()->document()->begin(); block.isValid(); block = block.next())
+      longest = std::max(longest, block.text().size());
+   EXPECT_LE(longest, QtProcessWindow::outputLineLength + 40);
+   EXPECT_TRUE(output(window).contains(QString(QtProcessWindow::outputLineLength, 'a') + " [... "));
+   EXPECT_TRUE(output(window).contains("\nshort\n")) << output(window).right(200).toStdString();
 }
 
 }  // namespace

@@ -15,13 +15,21 @@
 #include <QGraphicsEllipseItem>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTcpSocket>
+#include <QTextEdit>
 #include <QTextBrowser>
 #include <QThread>
+#include <QUdpSocket>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <iostream>
+#include <thread>
 
 #include "../editor/editor_fixture.h"
 #include "documents.h"
 #include "harness.h"
+#include "NorvaneWire.h"
 #include "resident_memory.h"
 #include "EditorMain.h"
 #include "QtConnectDialog.h"
@@ -32,7 +40,7 @@
 #include "QtProbe.h"
 #include "QtProbeConsole.h"
 #include "QtProcessWindow.h"
-#include "NorvaneWire.h"
+#include "fake_player.h"
 
 namespace NV::test {
 namespace {
@@ -185,22 +193,34 @@ int dotsShown(QtProbe *viewer) {
    return dots;
 }
 
+// Presses RUN on the active document: its process window once the child
+// serves its probes, or null.
+QtProcessWindow *runActiveDocument(QtNorvane *main) {
+   QtDocument *document = main->activeDocument();
+   EXPECT_NE(document, nullptr);
+   if (!document) return nullptr;
+   QPushButton *run = nullptr;
+   for (QPushButton *button : document->findChildren<QPushButton *>())
+      if (button->text() == "RUN") run = button;
+   EXPECT_NE(run, nullptr);
+   if (!run) return nullptr;
+   run->click();
+   QtProcessWindow *window = waitForChild<QtProcessWindow>(main);
+   EXPECT_NE(window, nullptr);
+   if (!window) return nullptr;
+   const bool serving = outputShows(window, "NorvaneTCPServer starting on port");
+   EXPECT_TRUE(serving) << window->outputView()->toPlainText().toStdString();
+   return serving ? window : nullptr;
+}
+
 // Open, RUN, probe two links from the process window, see values arrive in
 // both probes, Stop.
 TEST(EditorProgram, ProbesTheLinksOfADocumentItRuns) {
    TrackingExample example;
    bool played = false;
    const int status = runEditorProgram({example.document}, example.folder.path(), [&](QtNorvane *main) {
-      QtDocument *document = main->activeDocument();
-      ASSERT_NE(document, nullptr);
-      QPushButton *run = nullptr;
-      for (QPushButton *button : document->findChildren<QPushButton *>())
-         if (button->text() == "RUN") run = button;
-      ASSERT_NE(run, nullptr);
-      run->click();
-      QtProcessWindow *window = waitForChild<QtProcessWindow>(main);
+      QtProcessWindow *window = runActiveDocument(main);
       ASSERT_NE(window, nullptr);
-      ASSERT_TRUE(outputShows(window, "NorvaneTCPServer starting on port")) << window->outputView()->toPlainText().toStdString();
 
       // The viewer is offered where sources pass, the console everywhere.
       EXPECT_EQ(probeLink(window, "MAIN", 1, QString()), QStringList{"QtProbeConsole"});
@@ -292,13 +312,8 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
    bool played = false;
    runEditorProgram({file.path()}, file.folder(), [&](QtNorvane *main) {
       const long memoryBefore = residentKiB();
-      QtDocument *document = main->activeDocument();
-      ASSERT_NE(document, nullptr);
-      for (QPushButton *button : document->findChildren<QPushButton *>())
-         if (button->text() == "RUN") button->click();
-      QtProcessWindow *window = waitForChild<QtProcessWindow>(main);
+      QtProcessWindow *window = runActiveDocument(main);
       ASSERT_NE(window, nullptr);
-      ASSERT_TRUE(outputShows(window, "NorvaneTCPServer starting on port")) << window->outputView()->toPlainText().toStdString();
       auto openConsole = [&]() -> QPointer<QtProbeConsole> {
          probeLink(window, "counting", 1, "QtProbeConsole");
          QtProbeConsole *console = nullptr;
@@ -362,6 +377,85 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
    });
    qunsetenv("NORVANE_PATH");
    EXPECT_TRUE(played);
+}
+
+// The separation example, its recordings named as the viewer plays them, run
+// from its own folder while the editor works in another: the viewer's Play
+// takes the recordings the run wrote in the document's folder.
+TEST(EditorProgram, TheViewerPlaysTheRecordingsTheRunWroteInTheDocumentsFolder) {
+   QTemporaryDir editorFolder, documentFolder;
+   std::string text = fileText(NORVANE_EXAMPLES_DIR "/separate.n");
+   const std::string basename = "value=\"separated_\"";
+   ASSERT_NE(text.find(basename), std::string::npos);
+   text.replace(text.find(basename), basename.size(), "value=\"log/source_\"");
+   const QString document = documentFolder.filePath("separate.n");
+   QFile file(document);
+   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+   file.write(text.data(), static_cast<qint64>(text.size()));
+   file.close();
+   const QDir logs(documentFolder.filePath("log"));
+   ASSERT_TRUE(QDir(documentFolder.path()).mkdir("log"));
+   const std::string recording = documentFolder.filePath("talkers8.raw").toStdString();
+   ASSERT_EQ(::mkfifo(recording.c_str(), 0600), 0);
+   FifoFeeder feeder(recording, fileText(NORVANE_EXAMPLES_DIR "/talkers8.raw"));
+
+   std::vector<QString> played;
+   bool ran = false;
+   runEditorProgram({document}, editorFolder.path(), [&](QtNorvane *main) {
+      QtProcessWindow *window = runActiveDocument(main);
+      ASSERT_NE(window, nullptr);
+      probeLink(window, "separate_frames", 6, "QtProbeAudioViewer");
+      QtProbe *viewer = probeOf(window, "QtProbeAudioViewer", 6);
+      ASSERT_NE(viewer, nullptr);
+      // No sound device here: the viewer plays into a list.
+      ASSERT_TRUE(QMetaObject::invokeMethod(viewer->centralWidget(), "setPlayer", Qt::DirectConnection,
+                                            Q_ARG(NV::SourcePlayer *, new FakePlayer(&played))));
+      // The viewer's request is out before the console connects, so the
+      // server has taken it once it answers the console.
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+         const QTcpSocket *socket = viewer->getSocket();
+         return socket && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0;
+      }, 10000));
+      probeLink(window, "separate_frames", 6, "QtProbeConsole");
+      auto *console = qobject_cast<QtProbeConsole *>(probeOf(window, "QtProbeConsole", 6));
+      ASSERT_NE(console, nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return console->view()->toPlainText().contains("connect ok 6"); }, 10000));
+      feeder.start();
+      // The document ends with its recording, and its recorder with it.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->getProcess()->state() == QProcess::NotRunning; }, 60000))
+          << window->outputView()->toPlainText().toStdString();
+      ASSERT_FALSE(logs.entryList(QDir::Files).isEmpty()) << window->outputView()->toPlainText().toStdString();
+
+      // Clicking a dot on the time line lists its talkers; their Play buttons
+      // are enabled once the talkers are a second old.
+      QGraphicsView *timeLine = nullptr;
+      QGraphicsItem *dot = nullptr;
+      for (QGraphicsView *view : viewer->findChildren<QGraphicsView *>())
+         for (QGraphicsItem *item : view->scene()->items())
+            if (dynamic_cast<QGraphicsEllipseItem *>(item)) timeLine = view, dot = item;
+      ASSERT_NE(dot, nullptr);
+      timeLine->centerOn(dot);
+      std::vector<QPushButton *> playable;
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+         QTest::mouseClick(timeLine->viewport(), Qt::LeftButton, {},
+                           timeLine->mapFromScene(dot->sceneBoundingRect().center()));
+         playable.clear();
+         for (QPushButton *button : viewer->findChildren<QPushButton *>())
+            if (button->text() == "Play" && button->isEnabled()) playable.push_back(button);
+         return !playable.empty();
+      }, 5000));
+      for (QPushButton *button : playable) button->click();
+      ran = true;
+   });
+   ASSERT_TRUE(ran);
+   ASSERT_FALSE(played.empty());
+   int found = 0;
+   for (const QString &path : played) {
+      EXPECT_TRUE(path.startsWith(documentFolder.filePath("log/source_"))) << path.toStdString();
+      found += QFile::exists(path);
+   }
+   EXPECT_GT(found, 0) << played.front().toStdString();
+   EXPECT_FALSE(QDir(editorFolder.path()).exists("log"));
 }
 
 // Save As writes the new file; the next Save goes there too, and the file
@@ -436,6 +530,31 @@ TEST(EditorProgram, TheDocumentsViewOpensTheNodeEditors) {
    EXPECT_TRUE(played);
 }
 
+// The information box lists the probe plug-in the start-up loaded, and one
+// that failed with its error, under the probe toolboxes.
+TEST(EditorProgram, TheInformationBoxListsTheProbeLibraries) {
+   const DocumentFile broken("not a library", "libbroken.probe");
+   qputenv("NORVANE_PATH", broken.folder().toLocal8Bit());
+   QString shown;
+   runEditorProgram({}, broken.folder(), [&](QtNorvane *main) {
+      onNext<QDialog>([&](QDialog *dialog) {
+         shown = dialog->findChild<QTextEdit *>()->toPlainText();
+         dialog->findChild<QPushButton *>()->click();
+      });
+      main->findChild<QAction *>("actionNorvane_Info")->trigger();
+   });
+   qunsetenv("NORVANE_PATH");
+   const QString heading = "Loaded Probe Toolboxes :";
+   ASSERT_TRUE(shown.contains(heading)) << shown.toStdString();
+   const QStringList listed = shown.mid(shown.indexOf(heading) + heading.size()).split('\n', Qt::SkipEmptyParts);
+   ASSERT_EQ(listed.size(), 2) << shown.toStdString();
+   EXPECT_TRUE(listed[0].endsWith("/libsondrel.probe [OK]")) << listed[0].toStdString();
+   EXPECT_TRUE(listed[1].startsWith(broken.path() + " [")) << listed[1].toStdString();
+   EXPECT_TRUE(listed[1].endsWith("]"));
+   EXPECT_GT(listed[1].size(), (broken.path() + " []").size()) << "no error text";
+   EXPECT_TRUE(shown.contains("\nQtProbeAudioViewer\n")) << shown.toStdString();
+}
+
 // A runner started from a document whose port is 0 serves on whatever port
 // the system hands out; the connect dialog takes it, the remote window
 // shows the document, and its links are probed like a local run's.
@@ -467,12 +586,73 @@ TEST(EditorProgram, AttachesToARunnerOnASystemPort) {
                 (QStringList{"QtProbeAudioViewer", "QtProbeConsole"}));
       auto *console = qobject_cast<QtProbeConsole *>(probeOf(window, "QtProbeConsole", 5));
       ASSERT_NE(console, nullptr);
+      EXPECT_TRUE(console->getRunFolder().isEmpty());  // the runner's folder is not known here
       ASSERT_TRUE(QTest::qWaitFor([&] { return console->view()->toPlainText().contains("connect ok 5"); }, 10000));
       example.feeder.start();
       EXPECT_TRUE(QTest::qWaitFor([&] { return console->view()->toPlainText().contains("<SourceInfo"); }, 30000))
           << runner.err();
       EXPECT_TRUE(runner.finish());
       played = true;
+   });
+   EXPECT_TRUE(played);
+}
+
+
+// Forged announcements at 5,000 a second, all different, while the user
+// has the connect dialog open: Escape still closes it at once, the list
+// keeps filling within its bound, and memory stays bounded.
+TEST(EditorProgram, TheConnectDialogStaysUsableUnderAnAnnouncementFlood) {
+   QTemporaryDir folder;
+   bool played = false;
+   runEditorProgram({}, folder.path(), [&](QtNorvane *main) {
+      auto *dialog = main->findChild<QtConnectDialog *>();
+      ASSERT_NE(dialog, nullptr);
+      const long start = residentKiB();
+      std::atomic<bool> flooding = true;
+      std::atomic<qint64> escapeAtMs = -1;
+      QElapsedTimer clock;
+      clock.start();
+      // Made here: a key event made on another thread would make the
+      // keyboard device there.
+      auto escape = std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      std::thread flood([&] {
+         QUdpSocket sender;
+         int sent = 0;
+         // Stops on its own some time after Escape, so that a dialog that
+         // cannot keep up fails the test instead of hanging it.
+         while (flooding && (escapeAtMs < 0 || clock.elapsed() < escapeAtMs + 5000)) {
+            const qint64 now = clock.elapsed();
+            // Catches up after a late wake-up, so the rate holds on busy cores.
+            for (; sent < now * 5; ++sent)
+               sender.writeDatagram("QtVane|flood-" + QByteArray::number(sent) + "|test-flood|50000",
+                                    QHostAddress::LocalHost, wire::announcementPort);
+            if (now >= 10000 && escapeAtMs < 0) {
+               escapeAtMs = clock.elapsed();
+               QCoreApplication::postEvent(dialog, escape.release());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+         }
+      });
+      QString warning;
+      closeMessage(&warning);
+      main->findChild<QAction *>("actionConnect_Document")->trigger();
+      const qint64 closedAtMs = clock.elapsed();
+      flooding = false;
+      flood.join();
+      played = true;
+      if (!warning.isEmpty()) GTEST_SKIP() << "the announcement port is taken: " << warning.toStdString();
+      ASSERT_GE(escapeAtMs, 0);
+      std::cout << "closed " << closedAtMs - escapeAtMs << " ms after Escape; resident memory " << start
+                << " KiB before, " << residentKiB() << " KiB after" << std::endl;
+      EXPECT_LT(closedAtMs - escapeAtMs, 500);
+      EXPECT_EQ(dialog->result(), QDialog::Rejected);
+      EXPECT_EQ(main->findChild<QtProcessWindow *>(), nullptr);
+      int listed = 0;
+      for (int row = 0; row < dialog->listModel()->rowCount(); ++row)
+         listed += dialog->listModel()->index(row, 1).data() == "test-flood";
+      EXPECT_GT(listed, QtConnectDialog::datagramsPerPass);
+      EXPECT_LE(listed, QtConnectDialog::rowLimit);
+      if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - start, 50L << 10) << "KiB";
    });
    EXPECT_TRUE(played);
 }

@@ -36,6 +36,16 @@ QByteArray jpeg(int width, int height, QColor colour) {
    return bytes;
 }
 
+// The picture with its header's frame size changed, its data left: a
+// decoder would build a picture of that size.
+QByteArray declaringSize(QByteArray picture, int width, int height) {
+   const qsizetype frame = picture.indexOf(QByteArrayView("\xFF\xC0", 2));
+   EXPECT_GE(frame, 0);
+   const char size[4] = {char(height >> 8), char(height & 0xFF), char(width >> 8), char(width & 0xFF)};
+   picture.replace(frame + 5, 4, size, 4);
+   return picture;
+}
+
 struct CameraRequest {
    QByteArray method, target, body;
 };
@@ -314,6 +324,36 @@ TEST_F(CameraClientTest, GivesEachPictureOfTheStream) {
       EXPECT_EQ(images.back().front().value<QPixmap>().size(), sizes[i]);
    }
    EXPECT_EQ(client->lastImage().size(), sizes.back());
+}
+
+TEST(CameraStream, PicturesLargerThanTheBoundOnEitherSideAreRefused) {
+   const std::vector<std::pair<QSize, bool>> cases = {{{640, 480}, true},     {{4096, 4096}, true},
+                                                      {{4097, 16}, false},    {{16, 4097}, false},
+                                                      {{5600, 5600}, false},  {QSize(), false}};
+   for (const auto &[size, accepted] : cases)
+      EXPECT_EQ(pictureSizeAccepted(size), accepted) << size.width() << " x " << size.height();
+}
+
+// A picture that declares 5600 x 5600 pixels in a few hundred bytes is
+// dropped with one message, and the stream goes on.
+TEST_F(CameraClientTest, DropsPicturesThatDeclareAnOversizeFrameUndecoded) {
+   start();
+   QSignalSpy images(client.get(), &SNCRZ30_Capture::putImage);
+   const QByteArray small = jpeg(16, 8, Qt::blue);
+   const QByteArray huge = declaringSize(small, 5600, 5600);
+   testing::internal::CaptureStderr();
+   camera.sendPicture(huge);
+   camera.sendPicture(huge);
+   // One picture is cut per arrival: small ones follow until one is shown.
+   const bool shown = QTest::qWaitFor([&] {
+      camera.sendPicture(small);
+      return !images.isEmpty();
+   }, 5000);
+   const QString messages = QString::fromStdString(testing::internal::GetCapturedStderr());
+   ASSERT_TRUE(shown);
+   for (const QList<QVariant> &image : images) EXPECT_EQ(image.front().value<QPixmap>().size(), QSize(16, 8));
+   EXPECT_EQ(messages.count("pictures larger than 4096 x 4096 pixels are dropped (one was 5600 x 5600)"), 1)
+       << messages.toStdString();
 }
 
 TEST_F(CameraClientTest, PostsPositionsAndClampsWithAMessage) {
