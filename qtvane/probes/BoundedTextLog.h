@@ -30,7 +30,6 @@ class BoundedTextLog {
    // after them but never reached it, count as dropped.
    void dropShown(qint64 unshown);
    qint64 droppedLines() const { return dropped; }
-   int lineLimit() const { return limit; }
 
  private:
    void appendPlain(const QString &text);

@@ -63,7 +63,7 @@ void QtProbeConsole::appendLine(const QString &line) {
 // Keeps the lines of the queue that the view can still show; the view's
 // own lines, earlier still, go with those cut.
 void QtProbeConsole::keepLastLines() {
-   const qsizetype limit = log ? log->lineLimit() : BoundedTextLog::defaultLineLimit;
+   const qsizetype limit = BoundedTextLog::defaultLineLimit;
    if (pendingBreaks < limit) return;
    qsizetype from = pending.size();
    for (qsizetype n = limit; n > 0; --n) from = pending.lastIndexOf('\n', from - 1);
