@@ -27,25 +27,6 @@ QString runnerProgram(const QString &programFolder) {
    return QStringLiteral("qtvane");
 }
 
-QString boundLineLengths(const QString &text, qsizetype limit) {
-   QString bounded;
-   qsizetype start = 0;
-   while (start <= text.size()) {
-      qsizetype end = text.indexOf('\n', start);
-      if (end < 0) end = text.size();
-      const qsizetype length = end - start;
-      if (length > limit) {
-         bounded += QStringView(text).mid(start, limit);
-         bounded += QCoreApplication::translate("QtProcessWindow", " [... %1 more characters]").arg(length - limit);
-      } else {
-         bounded += QStringView(text).mid(start, length);
-      }
-      if (end < text.size()) bounded += '\n';
-      start = end + 1;
-   }
-   return bounded;
-}
-
 std::optional<Announcement> parseAnnouncement(const QByteArray &datagram) {
    const int zero = datagram.indexOf('\0');
    const QString text = QString::fromLatin1(zero < 0 ? datagram : datagram.left(zero));

@@ -20,10 +20,6 @@ std::optional<int> runnerPortFromLine(const QByteArray &line);
 // editor's own), else "qtvane" found on the PATH.
 QString runnerProgram(const QString &programFolder);
 
-// The text with every line longer than limit characters cut to its first
-// limit characters, followed by a count of those cut.
-QString boundLineLengths(const QString &text, qsizetype limit);
-
 // One announcement of a running document: "QtVane|name|host|port".
 struct Announcement {
    QString name;

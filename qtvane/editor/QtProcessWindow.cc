@@ -13,10 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTcpServer>
-#include <QTextBlock>
 #include <QTextBrowser>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <iostream>
@@ -79,8 +76,7 @@ void QtProcessWindow::setupUi() {
    output = new QTextBrowser(contents);
    output->setObjectName("textBrowser");
    output->setReadOnly(false);
-   // The view is a log: an undo history would keep every dropped line.
-   output->setUndoRedoEnabled(false);
+   log = std::make_unique<BoundedTextLog>(output, outputLineLimit);
    outputGrid->addWidget(output, 1, 0);
    outputDock->setWidget(contents);
    addDockWidget(Qt::BottomDockWidgetArea, outputDock);
@@ -165,37 +161,7 @@ void QtProcessWindow::notifyNetworkAdded(const UIDocument *, const UINetwork *ne
    addNetwork(const_cast<UINetwork *>(net));
 }
 
-void QtProcessWindow::appendLine(const QString &text) {
-   QTextDocument *view = output->document();
-   const bool counted = droppedLines > 0;
-   // A chunk longer than the view keeps only its end.
-   QString chunk = text;
-   const qsizetype breaks = chunk.count('\n');
-   if (breaks >= outputLineLimit) {
-      qsizetype at = -1;
-      for (qsizetype n = breaks - outputLineLimit + 1; n > 0; --n) at = chunk.indexOf('\n', at + 1);
-      droppedLines += breaks - outputLineLimit + 1;
-      chunk.remove(0, at + 1);
-   }
-   output->append(boundLineLengths(chunk, outputLineLength));
-   const int first = counted ? 1 : 0;
-   const int excess = view->blockCount() - first - outputLineLimit;
-   if (excess > 0) {
-      QTextCursor cursor(view->findBlockByNumber(first));
-      cursor.setPosition(view->findBlockByNumber(first + excess).position(), QTextCursor::KeepAnchor);
-      cursor.removeSelectedText();
-      droppedLines += excess;
-   }
-   if (droppedLines == 0) return;
-   QTextCursor cursor(view->begin());
-   if (counted) {
-      cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-   } else {
-      cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-      cursor.movePosition(QTextCursor::Start);
-   }
-   cursor.insertText(tr("%1 earlier lines were dropped").arg(droppedLines), QTextCharFormat());
-}
+void QtProcessWindow::appendLine(const QString &text) { log->append(boundLineLengths(text, outputLineLength)); }
 
 void QtProcessWindow::appendColoured(const QByteArray &bytes, const QColor &colour) {
    const int zero = bytes.indexOf('\0');

@@ -5,7 +5,9 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QString>
+#include <memory>
 
+#include "BoundedTextLog.h"
 #include "UIDocument.h"
 
 class QCloseEvent;
@@ -47,7 +49,7 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
    // The output view keeps this many lines of the child's output, below one
    // line that counts those dropped before them; each line is cut to
    // outputLineLength characters.
-   static constexpr int outputLineLimit = 10000;
+   static constexpr int outputLineLimit = BoundedTextLog::defaultLineLimit;
    static constexpr int outputLineLength = 1024;
 
  public slots:
@@ -85,7 +87,7 @@ class QtProcessWindow : public QMainWindow, public UIDocument::UIDocumentObserve
    // (empty for a document never saved: the editor's own).
    QString documentName;
    QString documentFolder;
-   qint64 droppedLines = 0;
+   std::unique_ptr<BoundedTextLog> log;
 };
 
 }  // namespace NV

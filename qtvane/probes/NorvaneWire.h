@@ -26,6 +26,10 @@ inline constexpr char disconnectCommand[] = "disconnect";
 // the document text; no runner reads a document longer than this.
 inline constexpr std::int32_t maxDocumentBytes = 64 << 20;
 
+// The runner's last line to a probe client it disconnects because the client
+// does not read what it is sent.
+inline constexpr char droppedNotice[] = "dropped: this probe client cannot keep up with what it is sent\n";
+
 // The requests as the editor sends them.
 inline constexpr char whichRequest[] = "which\n";
 inline constexpr char listRequest[] = "list\n\r";

@@ -2,6 +2,7 @@
 
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <utility>
 // Before the registration below: it prints while the library loads.
 #include <iostream>
 
@@ -26,7 +27,12 @@ QString probeErrorMessage(QAbstractSocket::SocketError socketError) {
 }
 
 QtProbeConsole::QtProbeConsole(QWidget *parent, const QString &host, const int &port, const int &linkId)
-    : QtProbe(parent, host, port, linkId) {}
+    : QtProbe(parent, host, port, linkId) {
+   stepTimer.setSingleShot(true);
+   connect(&stepTimer, &QTimer::timeout, this, &QtProbeConsole::showStep);
+}
+
+QtProbeConsole::~QtProbeConsole() = default;
 
 void QtProbeConsole::setupUi() {
    setWindowTitle(tr("Link %1").arg(linkId));
@@ -36,10 +42,55 @@ void QtProbeConsole::setupUi() {
    textView = new QTextBrowser(central);
    layout->addWidget(textView);
    setCentralWidget(central);
+   log = std::make_unique<BoundedTextLog>(textView);
 }
 
+// Events and values share one queue, so that each is shown in its place.
 void QtProbeConsole::appendLine(const QString &line) {
-   if (textView) textView->append(line);
+   if (hasPending) {
+      pending += '\n';
+      pendingBreaks++;
+   }
+   const QString bounded = boundLineLengths(line, lineLength);
+   pending += bounded;
+   pendingBreaks += bounded.count('\n');
+   hasPending = true;
+   // What no view could show goes at once: the queue stays bounded.
+   if (pendingBreaks >= 2 * BoundedTextLog::defaultLineLimit) keepLastLines();
+   if (!stepTimer.isActive()) stepTimer.start(batchIntervalMs);
+}
+
+// Keeps the lines of the queue that the view can still show; the view's
+// own lines, earlier still, go with those cut.
+void QtProbeConsole::keepLastLines() {
+   const qsizetype limit = BoundedTextLog::defaultLineLimit;
+   if (pendingBreaks < limit) return;
+   qsizetype from = pending.size();
+   for (qsizetype n = limit; n > 0; --n) from = pending.lastIndexOf('\n', from - 1);
+   unshown += pendingBreaks - limit + 1;
+   pending.remove(0, from + 1);
+   pendingBreaks = limit - 1;
+}
+
+void QtProbeConsole::showStep() {
+   if (!hasPending || !log) return;
+   keepLastLines();
+   if (unshown > 0) log->dropShown(std::exchange(unshown, 0));
+   QString step;
+   if (pendingBreaks < linesPerStep) {
+      step = std::exchange(pending, {});
+      hasPending = false;
+      pendingBreaks = 0;
+   } else {
+      qsizetype end = -1;
+      for (qsizetype n = linesPerStep; n > 0; --n) end = pending.indexOf('\n', end + 1);
+      step = pending.left(end);
+      pending.remove(0, end + 1);
+      pendingBreaks -= linesPerStep;
+   }
+   // Values are text, whatever markup they look like.
+   log->append(step, Qt::PlainText);
+   if (hasPending) stepTimer.start(stepIntervalMs);
 }
 
 void QtProbeConsole::dataReceived(const QByteArray &data) {

@@ -54,7 +54,6 @@ void NorvaneTCPServerClient::run() {
             drainScheduled = false;
          }
          if (overflowed.load(std::memory_order_relaxed)) {
-            connection.abort();
             quit();
          } else {
             writePending();
@@ -115,13 +114,12 @@ void NorvaneTCPServerClient::notify(ObjectRef value, int count) {
    enqueue(renderedLine(value, count));
 }
 
-// When the document ends, what was queued still reaches a client that reads,
-// within a bounded time.
+// When the document ends, or the client is dropped, what was queued still
+// reaches a client that reads, within a bounded time.
 void NorvaneTCPServerClient::finalFlush(QTcpSocket &connection) {
    QElapsedTimer clock;
    clock.start();
-   while (connection.state() == QAbstractSocket::ConnectedState && !overflowed.load() &&
-          clock.elapsed() < finalFlushMs) {
+   while (connection.state() == QAbstractSocket::ConnectedState && clock.elapsed() < finalFlushMs) {
       writePending();
       if (connection.bytesToWrite() == 0) {
          std::lock_guard lock(queueMutex);
@@ -169,6 +167,11 @@ bool NorvaneTCPServerClient::enqueue(const std::string &text) {
    if (!queue.empty() && queue.size() + text.size() > maxQueuedBytes) {
       overflowed = true;
       std::cerr << "Probe client cannot keep up with what it is sent; disconnecting it" << std::endl;
+      // The client still gets the end of the line it was receiving, then
+      // the reason it goes; the rest is dropped.
+      const std::size_t lineEnd = queue.find('\n');
+      if (lineEnd != std::string::npos) queue.erase(lineEnd + 1);
+      queue += wire::droppedNotice;
       return false;
    }
    queue += text;
@@ -185,7 +188,6 @@ void NorvaneTCPServerClient::readLines() {
    for (std::optional<std::string> line; !overflowed.load(std::memory_order_relaxed) && (line = input.next());)
       handleLine(*line);
    if (overflowed.load(std::memory_order_relaxed)) {
-      socket->abort();
       quit();
    } else if (input.unfinished() > maxLineBytes) {
       std::cerr << "Probe client sent a request line longer than " << maxLineBytes

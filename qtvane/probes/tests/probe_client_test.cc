@@ -7,10 +7,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <functional>
 #include <memory>
 
+#include "BoundedTextLog.h"
+#include "NorvaneWire.h"
 #include "QtProbeConsole.h"
 #include "QtProbeRegistry.h"
 #include "documents.h"
@@ -259,7 +263,82 @@ TEST(ProbeConsoleTest, EachChunkIsOneParagraphUpToAZeroByte) {
    console.dataReceived("<float 1.");
    console.dataReceived("5 >\n");
    console.dataReceived(QByteArray("<int 4 >\0hidden", 15));
-   EXPECT_EQ(console.text(), "<int 1 >\n<int 2 >\n<int 3 >\n\n<float 1.\n5 >\n\n<int 4 >");
+   // Values are text, even where they look like markup.
+   console.dataReceived("<b>bold</b>");
+   // A line without end keeps its start.
+   const QByteArray endless(QtProbeConsole::lineLength + 10, 'x');
+   console.dataReceived(endless);
+   const QString shown = "<int 1 >\n<int 2 >\n<int 3 >\n\n<float 1.\n5 >\n\n<int 4 >\n<b>bold</b>\n" +
+                         endless.left(QtProbeConsole::lineLength) + " [... 10 more characters]";
+   EXPECT_TRUE(QTest::qWaitFor([&] { return console.text() == shown; })) << console.text().toStdString();
+}
+
+// Chunks that arrive between two passes of the event loop reach the view in
+// one update, not one each; an event line comes after what arrived before it.
+TEST(ProbeConsoleTest, ShowsWhatArrivesInBatches) {
+   ConsoleUnderTest console(nullptr, "localhost", 1, 2);
+   console.setupUi();
+   int updates = 0;
+   QObject::connect(console.view()->document(), &QTextDocument::contentsChanged, [&] { updates++; });
+   for (int i = 0; i < 500; i++) console.dataReceived("<int " + QByteArray::number(i) + " >");
+   EXPECT_EQ(updates, 0);
+   ASSERT_TRUE(QTest::qWaitFor([&] { return console.text().endsWith("<int 499 >"); }));
+   EXPECT_EQ(updates, 1);
+   console.dataReceived("<int 500 >");
+   console.error(QAbstractSocket::RemoteHostClosedError);
+   ASSERT_TRUE(QTest::qWaitFor([&] { return console.text().endsWith("Connection lost."); }));
+   EXPECT_TRUE(console.text().endsWith("<int 499 >\n<int 500 >\nConnection lost.")) << console.text().toStdString();
+}
+
+// A flood keeps the last lines under one line that counts the rest, however
+// it arrives: in many small chunks or in chunks larger than the view. It
+// reaches the view a bounded step at a time.
+TEST(ProbeConsoleTest, KeepsTheLastLinesOfAFlood) {
+   const int limit = BoundedTextLog::defaultLineLimit;
+   for (const int chunkLines : {1, 8, 300000}) {
+      ConsoleUnderTest console(nullptr, "localhost", 1, 3);
+      console.setupUi();
+      int largestStep = 0;
+      QObject::connect(console.view()->document(), &QTextDocument::contentsChange,
+                       [&](int, int, int added) { largestStep = std::max(largestStep, added); });
+      const int total = 300000;
+      QByteArray chunk;
+      for (int i = 0; i < total; i++) {
+         chunk += "<int " + QByteArray::number(i) + " >";
+         if ((i + 1) % chunkLines == 0) {
+            console.dataReceived(chunk);
+            chunk.clear();
+         } else {
+            chunk += '\n';
+         }
+      }
+      const QString last = QString("<int %1 >").arg(total - 1);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return console.text().endsWith(last); }, 20000)) << chunkLines;
+      const QTextDocument *view = console.view()->document();
+      EXPECT_EQ(view->blockCount(), limit + 1) << chunkLines;
+      EXPECT_EQ(view->firstBlock().text(), QString("%1 earlier lines were dropped").arg(total - limit));
+      EXPECT_EQ(view->findBlockByNumber(1).text(), QString("<int %1 >").arg(total - limit));
+      // A step adds a bounded number of lines, of 14 characters at most.
+      EXPECT_LT(largestStep, QtProbeConsole::linesPerStep * 20) << chunkLines;
+   }
+}
+
+// The runner says why it drops a client that cannot keep up, then closes:
+// the console shows that line, then the lost connection, once.
+TEST(ProbeConsoleTest, SaysWhenTheRunnerDropsIt) {
+   FakeProbeServer server;
+   QPointer<ConsoleUnderTest> console = new ConsoleUnderTest(nullptr, "127.0.0.1", server.port(), 4);
+   console->init();
+   ASSERT_TRUE(server.accept());
+   ASSERT_TRUE(server.waitForText("connect 4\n"));
+   server.peer->write(QByteArray("connect ok 4\n<int 1 >\n") + wire::droppedNotice);
+   server.peer->disconnectFromHost();
+   const QString dropped = QString::fromLatin1(wire::droppedNotice).trimmed();
+   ASSERT_TRUE(QTest::qWaitFor([&] { return console->text().endsWith("Connection lost."); }))
+       << console->text().toStdString();
+   EXPECT_TRUE(console->text().endsWith("<int 1 >\n" + dropped + "\n\nConnection lost.")) << console->text().toStdString();
+   EXPECT_EQ(console->text().count("Connection lost."), 1);
+   delete console;
 }
 
 TEST(ProbeConsoleTest, ErrorMessages) {
@@ -299,9 +378,50 @@ TEST(ProbeConsoleTest, WatchesALinkOfARunningDocument) {
    EXPECT_FALSE(console->text().contains("Host"));
    console->stop();
    console->stop();
-   EXPECT_TRUE(console->text().endsWith("Stopped.\nStopped."));
+   EXPECT_TRUE(QTest::qWaitFor([&] { return console->text().endsWith("Stopped.\nStopped."); }));
    ASSERT_TRUE(QTest::qWaitFor([&] { return QString::fromStdString(runner.err()).contains("disconnect"); }, 5000));
    QTest::qWait(300);
    EXPECT_EQ(QString::fromStdString(runner.err()).count("disconnect"), 1) << runner.err();
    delete console;
+}
+
+TEST(BoundedTextLogTest, LongLinesKeepTheirStart) {
+   const struct {
+      QString text, bounded;
+   } cases[] = {{"", ""},
+                {"abcd", "abcd"},
+                {"abcde", "abcd [... 1 more characters]"},
+                {"abcdefghij\nab\n", "abcd [... 6 more characters]\nab\n"},
+                {"\n\nabcdef", "\n\nabcd [... 2 more characters]"}};
+   for (const auto &c : cases) EXPECT_EQ(boundLineLengths(c.text, 4), c.bounded) << c.text.toStdString();
+}
+
+// The log counts every line it drops, whether the view is trimmed or a text
+// replaces it, and writes new text in the view's current format.
+TEST(BoundedTextLogTest, CountsEveryDroppedLineAndKeepsTheFormat) {
+   QTextBrowser view;
+   BoundedTextLog log(&view, 5);
+   auto lines = [](int from, int count) {
+      QStringList text;
+      for (int i = from; i < from + count; i++) text << QString::number(i);
+      return text.join('\n');
+   };
+   log.append(lines(0, 3));
+   EXPECT_EQ(view.toPlainText(), "0\n1\n2");
+   log.append(lines(3, 4));
+   EXPECT_EQ(view.toPlainText(), "2 earlier lines were dropped\n2\n3\n4\n5\n6");
+   view.setTextColor(Qt::green);
+   // Alone longer than the view: what it showed goes too.
+   log.append(lines(7, 8), Qt::PlainText);
+   EXPECT_EQ(view.toPlainText(), "10 earlier lines were dropped\n10\n11\n12\n13\n14");
+   EXPECT_EQ(log.droppedLines(), 10);
+   const QTextBlock last = view.document()->lastBlock();
+   EXPECT_EQ(last.begin().fragment().charFormat().foreground().color(), QColor(Qt::green));
+   log.append(lines(15, 5));
+   EXPECT_EQ(view.toPlainText(), "15 earlier lines were dropped\n15\n16\n17\n18\n19");
+   // Lines that never reached the view count as well.
+   log.dropShown(3);
+   EXPECT_EQ(view.toPlainText(), "23 earlier lines were dropped");
+   log.append(lines(23, 2));
+   EXPECT_EQ(view.toPlainText(), "23 earlier lines were dropped\n23\n24");
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "NorvaneTCPServer.h"
+#include "NorvaneWire.h"
 #include "ObjectParser.h"
 #include "documents.h"
 #include "harness.h"
@@ -133,6 +134,39 @@ TEST(ProbeServerTest, AClientThatStopsReadingDoesNotStallTheDocument) {
    ASSERT_TRUE(runner.finish(60000));
    EXPECT_EQ(runner.out(), "<int 999999 >\n");
    EXPECT_NE(runner.err().find("cannot keep up"), std::string::npos);
+}
+
+// A client that reads again once it is dropped learns why: the value it
+// was receiving ends whole, then one line says it, then the connection closes.
+TEST(ProbeServerTest, ADroppedClientIsToldWhy) {
+   DocumentFile doc(countingLoop(1000000000, 0));
+   Runner runner({doc.path()});
+   ProbeClient client(runner.serverPort());
+   ASSERT_EQ(client.ask("list\n"), "size: 2");
+   client.line();
+   client.line();
+   client.send("connect 1\n");
+   QElapsedTimer clock;
+   clock.start();
+   while (runner.err().find("cannot keep up") == std::string::npos && clock.elapsed() < 30000)
+      runner.process.waitForReadyRead(50);
+   ASSERT_NE(runner.err().find("cannot keep up"), std::string::npos);
+   while (client.socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 60000)
+      client.waitFor(client.received.size() + 1, 1000);
+   EXPECT_EQ(client.socket.state(), QAbstractSocket::UnconnectedState);
+   ASSERT_TRUE(client.received.endsWith(wire::droppedNotice)) << client.received.right(200).toStdString();
+   const QList<QByteArray> lines = client.received.chopped(1).split('\n');
+   ASSERT_GE(lines.size(), 3);
+   EXPECT_EQ(lines[0], "connect ok 1");
+   EXPECT_EQ(lines.count(lines.last()), 1);
+   // Every value shown is a whole one, in order.
+   long previous = -1;
+   for (qsizetype i = 1; i + 1 < lines.size(); i++) {
+      ASSERT_TRUE(lines[i].startsWith("<int ") && lines[i].endsWith(" >")) << lines[i].toStdString();
+      const long value = lines[i].mid(5, lines[i].size() - 7).toLong();
+      EXPECT_GT(value, previous);
+      previous = value;
+   }
 }
 
 // Replies count against the same bound as values: requests sent without ever

@@ -108,17 +108,6 @@ TEST(ProcessToolsTest, TheDocumentArrivesInAnyChunks) {
    EXPECT_TRUE(empty.text().isEmpty());
 }
 
-TEST(ProcessToolsTest, LongLinesKeepTheirStart) {
-   const struct {
-      QString text, bounded;
-   } cases[] = {{"", ""},
-                {"abcd", "abcd"},
-                {"abcde", "abcd [... 1 more characters]"},
-                {"abcdefghij\nab\n", "abcd [... 6 more characters]\nab\n"},
-                {"\n\nabcdef", "\n\nabcd [... 2 more characters]"}};
-   for (const auto &c : cases) EXPECT_EQ(boundLineLengths(c.text, 4), c.bounded) << c.text.toStdString();
-}
-
 TEST(ProcessToolsTest, ABadLengthIsRefusedBeforeAnythingIsKept) {
    for (qint32 length : {-1, std::numeric_limits<qint32>::min(), DocumentDownload::maxLength + 1,
                          std::numeric_limits<qint32>::max()}) {

@@ -134,7 +134,7 @@ TEST_F(ProcessWindowTest, RunShowsTheChildProbesItsLinksAndStopsIt) {
    EXPECT_TRUE(listed.contains(" 1 OUTPUT ")) << listed.toStdString();
 
    stop(window);
-   EXPECT_TRUE(text(console).endsWith("Stopped."));
+   EXPECT_TRUE(QTest::qWaitFor([&] { return text(console).endsWith("Stopped."); }, 5000)) << text(console).toStdString();
    EXPECT_EQ(console->getSocket()->state(), QAbstractSocket::UnconnectedState);
    EXPECT_TRUE(console->isVisible());
    EXPECT_TRUE(window->isVisible());

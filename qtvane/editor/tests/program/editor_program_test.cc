@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -21,10 +23,12 @@
 #include <QUdpSocket>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
 #include "../editor/editor_fixture.h"
+#include "documents.h"
 #include "harness.h"
 #include "NorvaneWire.h"
 #include "resident_memory.h"
@@ -244,6 +248,135 @@ TEST(EditorProgram, ProbesTheLinksOfADocumentItRuns) {
       played = true;
    });
    EXPECT_EQ(status, 0);
+   EXPECT_TRUE(played);
+}
+
+// The longest the editor's event loop went without answering, measured by
+// a timer that should fire every few milliseconds.
+class EventLoopWatch {
+ public:
+   EventLoopWatch() {
+      timer.setTimerType(Qt::PreciseTimer);
+      QObject::connect(&timer, &QTimer::timeout, [this] {
+         worst = std::max(worst, since.restart());
+      });
+   }
+   void start() {
+      worst = 0;
+      since.start();
+      timer.start(10);
+   }
+   qint64 stop() {
+      timer.stop();
+      return std::max(worst, since.elapsed());
+   }
+
+ private:
+   QTimer timer;
+   QElapsedTimer since;
+   qint64 worst = 0;
+};
+
+// How long the editor may go without answering. Under AddressSanitizer its
+// allocator serves every allocation of Qt's text layout: twelve such editors
+// and their runners sharing two cores took up to twice as long.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 answerWithinMs = 1000;
+#else
+constexpr qint64 answerWithinMs = 500;
+#endif
+
+// Processor time this process used, in milliseconds.
+qint64 cpuMs() {
+   rusage usage{};
+   ::getrusage(RUSAGE_SELF, &usage);
+   return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+// A link that carries values as fast as the runner makes them: a console
+// on it keeps the editor responsive and small, Stop still ends the runner
+// and nothing of it remains; a console the runner drops because the editor
+// was busy elsewhere says so, and the editor goes idle.
+TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
+   // Placed apart, so that a pointer can reach the link between them.
+   std::string text = countingLoop(1000000000, 0);
+   for (const auto &[node, place] : {std::pair{"\"count\"", " x=\"40\" y=\"60\""},
+                                     std::pair{"\"pace\"", " x=\"300\" y=\"60\""},
+                                     std::pair{"\"below\"", " x=\"300\" y=\"200\""}}) {
+      const std::size_t at = text.find(std::string("name=") + node);
+      ASSERT_NE(at, std::string::npos) << node;
+      text.insert(at + 5 + std::strlen(node), place);
+   }
+   DocumentFile file(text);
+   qputenv("NORVANE_PATH", TEST_TOOLBOX_DIR);
+   bool played = false;
+   runEditorProgram({file.path()}, file.folder(), [&](QtNorvane *main) {
+      const long memoryBefore = residentKiB();
+      QtProcessWindow *window = runActiveDocument(main);
+      ASSERT_NE(window, nullptr);
+      auto openConsole = [&]() -> QPointer<QtProbeConsole> {
+         probeLink(window, "counting", 1, "QtProbeConsole");
+         QtProbeConsole *console = nullptr;
+         waitForChild<QtProbeConsole>(window, [&](QtProbeConsole *found) {
+            if (found->view()->toPlainText().contains("Connected")) return false;
+            console = found;
+            return true;
+         });
+         return console;
+      };
+      auto shows = [](QtProbeConsole *console, const QString &text, int ms) {
+         return QTest::qWaitFor([&] { return console->view()->toPlainText().contains(text); }, ms);
+      };
+
+      // Busy elsewhere, the editor reads nothing, here until the runner has
+      // dropped the console (reading its standard error meanwhile).
+      QPointer<QtProbeConsole> dropped = openConsole();
+      ASSERT_TRUE(dropped);
+      ASSERT_TRUE(shows(dropped, "<int ", 10000)) << dropped->view()->toPlainText().toStdString();
+      QProcess *runner = window->getProcess();
+      runner->setReadChannel(QProcess::StandardError);
+      QElapsedTimer clock;
+      clock.start();
+      while (!window->outputView()->toPlainText().contains("cannot keep up") && clock.elapsed() < 60000)
+         runner->waitForReadyRead(100);
+      runner->setReadChannel(QProcess::StandardOutput);
+      const QString notice = QString::fromLatin1(wire::droppedNotice).trimmed();
+      ASSERT_TRUE(shows(dropped, "Connection lost.", 20000)) << window->outputView()->toPlainText().toStdString();
+      EXPECT_EQ(dropped->view()->toPlainText().count(notice), 1);
+      EXPECT_TRUE(dropped->view()->toPlainText().endsWith(notice + "\n\nConnection lost."));
+      // Then the editor rests: a second costs it little processor time.
+      const qint64 cpuBefore = cpuMs();
+      QElapsedTimer idle;
+      idle.start();
+      QTest::qWait(1000);
+      EXPECT_LT(cpuMs() - cpuBefore, idle.elapsed() / 4) << "ms of processor time while idle";
+
+      QPointer<QtProbeConsole> flooded = openConsole();
+      ASSERT_TRUE(flooded);
+      EventLoopWatch watch;
+      watch.start();
+      ASSERT_TRUE(shows(flooded, "<int ", 10000)) << flooded->view()->toPlainText().toStdString();
+      QTest::qWait(10000);
+      const QString shown = flooded->view()->toPlainText();
+      EXPECT_TRUE(shown.contains("earlier lines were dropped") || shown.contains(notice)) << shown.left(200).toStdString();
+      if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - memoryBefore, 100L << 10) << "KiB";
+
+      const auto pid = static_cast<pid_t>(runner->processId());
+      for (QPushButton *button : window->findChildren<QPushButton *>())
+         if (button->text() == "Stop") button->click();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return runner->state() == QProcess::NotRunning; }, 10000));
+      EXPECT_TRUE(shows(flooded, "Stopped.", 10000));
+      flooded->close();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return flooded.isNull(); }, 5000));
+      EXPECT_LT(watch.stop(), answerWithinMs) << "ms without an answer";
+      // Reaped: not a child of the editor any more.
+      errno = 0;
+      EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+      EXPECT_EQ(errno, ECHILD);
+      played = true;
+   });
+   qunsetenv("NORVANE_PATH");
    EXPECT_TRUE(played);
 }
 
