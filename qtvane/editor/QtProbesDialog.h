@@ -2,6 +2,7 @@
 #define NV_QT_PROBES_DIALOG_H
 
 #include <QDialog>
+#include <memory>
 
 class QTcpSocket;
 class QTextEdit;
@@ -9,6 +10,7 @@ class QVBoxLayout;
 
 namespace NV {
 
+class BoundedTextLog;
 class QtProcessWindow;
 
 // Lists the probe-able links of a running document, line by line as its
@@ -22,6 +24,9 @@ class QtProbesDialog : public QDialog {
 
    QTextEdit *textView() const { return text; }
 
+   // A line of the list names one link: far shorter than this.
+   static constexpr qint64 maxLineBytes = 64 * 1024;
+
  public slots:
    void connected();
    void readyRead();
@@ -31,6 +36,8 @@ class QtProbesDialog : public QDialog {
    QTcpSocket *socket;
    QTextEdit *text;
    QVBoxLayout *layout;
+   // Keeps the last lines of a list that never ends.
+   std::unique_ptr<BoundedTextLog> log;
 };
 
 }  // namespace NV

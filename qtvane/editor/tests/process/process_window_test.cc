@@ -480,6 +480,67 @@ TEST_F(ProcessWindowTest, ARemotePeerGetsNoMoreThanTheDocument) {
    }
 }
 
+// A peer that answers "list" without end: one line that never ends, or
+// lines that never stop, as fast as the editor takes them. It notices when
+// the list's connection is closed.
+class EndlessListPeer : public QTcpServer {
+ public:
+   explicit EndlessListPeer(QByteArray unit) {
+      EXPECT_TRUE(listen(QHostAddress::LocalHost, 0));
+      connect(this, &QTcpServer::newConnection, this, [this, unit] {
+         QTcpSocket *peer = nextPendingConnection();
+         connect(peer, &QTcpSocket::readyRead, peer, [this, peer, unit] {
+            if (!peer->readAll().contains("list\n")) return;
+            connect(peer, &QTcpSocket::disconnected, this, [this] { closed = true; });
+            const auto more = [peer, unit] {
+               if (peer->bytesToWrite() < (256 << 10)) peer->write(unit.repeated((256 << 10) / unit.size()));
+            };
+            connect(peer, &QTcpSocket::bytesWritten, peer, more);
+            more();
+         });
+      });
+   }
+   bool closed = false;
+};
+
+// The probes dialog keeps the last lines of a list that never ends, and
+// closes a connection whose line never ends.
+TEST_F(ProcessWindowTest, TheProbesDialogKeepsABoundedList) {
+   const long start = residentKiB();
+   const struct {
+      QByteArray unit;
+      bool closes;
+   } cases[] = {{"x", true}, {"1 2 OUTPUT any INPUT any\n", false}};
+   for (const auto &c : cases) {
+      SCOPED_TRACE(c.unit.left(10).toStdString());
+      EndlessListPeer peer(c.unit);
+      QtProcessWindow window(main, "127.0.0.1", peer.serverPort());
+      window.setAttribute(Qt::WA_DeleteOnClose, false);
+      QString shown;
+      qsizetype lines = 0;
+      bool closed = false;
+      onNext<QtProbesDialog>([&](QtProbesDialog *dialog) {
+         const QTextDocument *text = dialog->textView()->document();
+         if (c.closes)
+            (void)QTest::qWaitFor([&] { return peer.closed; }, 10000);
+         else
+            (void)QTest::qWaitFor([&] { return text->toPlainText().contains("earlier lines were dropped"); }, 10000);
+         QTest::qWait(500);
+         shown = dialog->textView()->toPlainText().left(200);
+         lines = text->blockCount();
+         closed = peer.closed;
+         dialog->accept();
+      });
+      press(&window, "Probes");
+      EXPECT_EQ(closed, c.closes) << shown.toStdString();
+      if (c.closes)
+         EXPECT_TRUE(shown.contains("The server sent a line longer than 65536 bytes; the connection is closed."))
+             << shown.toStdString();
+      EXPECT_LE(lines, 10001) << shown.toStdString();
+      if (residentMemoryTellsGrowth) EXPECT_LT(residentKiB() - start, 50L << 10) << "KiB";
+   }
+}
+
 // The runner's standard error may carry lines of any length; the view keeps
 // the start of each.
 TEST_F(ProcessWindowTest, TheOutputViewCutsLongLines) {
