@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "set_for_scope.h"
+
 namespace NV {
 
 namespace {
@@ -128,15 +130,8 @@ void BufferedNode::request(int output_id, const ParameterSet &req) {
 }
 
 void BufferedNode::passRequestsOn() {
-   const bool was = requesting;
-   requesting = true;
-   try {
-      performRequests();
-   } catch (...) {
-      requesting = was;
-      throw;
-   }
-   requesting = was;
+   const SetForScope<bool> mark(requesting, true);
+   performRequests();
 }
 
 void BufferedNode::initializeBuffers() {

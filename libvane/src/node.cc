@@ -2,6 +2,7 @@
 #include <shared_mutex>
 
 #include "Node.h"
+#include "set_for_scope.h"
 
 namespace NV {
 
@@ -130,16 +131,9 @@ void Node::request(int, const ParameterSet &req) {
    if (passing && reachOf(*passing, "LOOKAHEAD") == reachOf(req, "LOOKAHEAD") &&
        reachOf(*passing, "LOOKBACK") == reachOf(req, "LOOKBACK"))
       return;
-   const ParameterSet *was = passing;
-   passing = &req;
-   try {
-      for (NodeInput &in : inputs)
-         if (in.node) in.node->request(in.outputID, req);
-   } catch (...) {
-      passing = was;
-      throw;
-   }
-   passing = was;
+   const SetForScope<const ParameterSet *> mark(passing, &req);
+   for (NodeInput &in : inputs)
+      if (in.node) in.node->request(in.outputID, req);
 }
 
 thread_local int RequestDepth::depth = 0;
