@@ -37,6 +37,18 @@ QString boundLineLengths(const QString &text, qsizetype limit) {
    return bounded;
 }
 
+qsizetype lastLinesStart(const QString &text, qsizetype lines) {
+   if (lines <= 0) return text.size();
+   qsizetype from = text.size();
+   for (qsizetype n = lines; n > 0; --n) {
+      // A negative start would search from the end.
+      if (from == 0) return 0;
+      from = text.lastIndexOf('\n', from - 1);
+      if (from < 0) return 0;
+   }
+   return from + 1;
+}
+
 BoundedTextLog::BoundedTextLog(QTextEdit *view, int lineLimit) : view(view), limit(lineLimit) {
    // An undo history would keep every dropped line.
    view->setUndoRedoEnabled(false);
@@ -72,9 +84,7 @@ void BoundedTextLog::append(const QString &text, Qt::TextFormat format) {
       // The text alone fills the view, which then starts afresh: far
       // cheaper than trimming line by line. Replacing keeps the current
       // format, and lays the text out in steps.
-      qsizetype at = -1;
-      for (qsizetype n = breaks - limit + 1; n > 0; --n) at = chunk.indexOf('\n', at + 1);
-      chunk.remove(0, at + 1);
+      chunk.remove(0, lastLinesStart(chunk, limit));
       dropped += breaks - limit + 1 + shownLines();
       counted = false;
       if (format == Qt::PlainText)

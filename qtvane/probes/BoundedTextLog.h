@@ -13,6 +13,10 @@ namespace NV {
 // limit characters, followed by a count of those cut.
 QString boundLineLengths(const QString &text, qsizetype limit);
 
+// Where the last `lines` lines of text begin (lines separated by '\n'): 0
+// when it has no more than that.
+qsizetype lastLinesStart(const QString &text, qsizetype lines);
+
 // A text view used as a log: it keeps its last lines, below one line that
 // counts those dropped before them, so a chatty source cannot grow it
 // without end.

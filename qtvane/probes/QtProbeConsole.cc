@@ -65,10 +65,8 @@ void QtProbeConsole::appendLine(const QString &line) {
 void QtProbeConsole::keepLastLines() {
    const qsizetype limit = BoundedTextLog::defaultLineLimit;
    if (pendingBreaks < limit) return;
-   qsizetype from = pending.size();
-   for (qsizetype n = limit; n > 0; --n) from = pending.lastIndexOf('\n', from - 1);
    unshown += pendingBreaks - limit + 1;
-   pending.remove(0, from + 1);
+   pending.remove(0, lastLinesStart(pending, limit));
    pendingBreaks = limit - 1;
 }
 

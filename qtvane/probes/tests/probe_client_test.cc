@@ -396,6 +396,16 @@ TEST(BoundedTextLogTest, LongLinesKeepTheirStart) {
    for (const auto &c : cases) EXPECT_EQ(boundLineLengths(c.text, 4), c.bounded) << c.text.toStdString();
 }
 
+TEST(BoundedTextLogTest, TheLastLinesStartAfterTheRightBreak) {
+   const struct {
+      QString text;
+      qsizetype lines, start;
+   } cases[] = {{"", 2, 0},         {"a\nb\nc", 2, 2}, {"a\nb\nc", 3, 0}, {"a\nb\nc", 9, 0},
+                {"a\nb\n", 2, 2},  {"\nb", 1, 1},      {"\nb", 2, 0},      {"a\nb", 0, 3}};
+   for (const auto &c : cases)
+      EXPECT_EQ(lastLinesStart(c.text, c.lines), c.start) << c.text.toStdString() << " " << c.lines;
+}
+
 // The log counts every line it drops, whether the view is trimmed or a text
 // replaces it, and writes new text in the view's current format.
 TEST(BoundedTextLogTest, CountsEveryDroppedLineAndKeepsTheFormat) {
