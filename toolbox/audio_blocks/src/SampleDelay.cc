@@ -7,7 +7,9 @@
 namespace NV {
 
 // Delays the sample stream (frames of LENGTH) by DELAY samples, fixed or
-// read for every frame from element 0 of the DELAY input.
+// read for every frame from element 0 of the DELAY input. A fixed delay asks
+// for the earlier frames it reads; a delay read from the input reaches as far
+// as LOOKBACK and LOOKAHEAD say.
 class SampleDelay : public FrameNode {
    int length;
    int delay = 0;
@@ -32,6 +34,13 @@ class SampleDelay : public FrameNode {
       if (fixedDelay) {
          delay = dereference_cast<int>(params.get("DELAY"));
          if (delay < 0) refuseFor(*this, "DELAY must not be negative");
+         // Frame count reads input frames count - q - 1 and count - q: the
+         // input keeps them even when a loop of links, or another consumer,
+         // has moved it on to later frames.
+         const int q = delay / length;
+         if (q >= maxRequestFrames)
+            refuseFor(*this, "DELAY reaches back more than " + std::to_string(maxRequestFrames) + " frames of LENGTH");
+         inputsCache[inputID].lookBack = q + 1;
       } else {
          delayID = addInput("DELAY");
          // Absent, the node reaches no frame but the current one.

@@ -135,6 +135,34 @@ TEST(SampleDelay, ShiftsTheStreamBySamples) {
       EXPECT_EQ(rig.frame(k), indices(4 * k - static_cast<int>(delays[static_cast<std::size_t>(k)]), 4)) << k;
 }
 
+// A stream plus its delayed copy: the stream's buffered node is pulled at
+// the current frame first, so the delay's earlier frames are there only
+// because the delay asked for them.
+TEST(SampleDelay, ItsInputKeepsTheFramesAFixedDelayReads) {
+   toolboxTypes();
+   for (int delay : {0, 3, 4, 9, 17}) {
+      SCOPED_TRACE(delay);
+      Network net("MAIN", ParameterSet());
+      net.addNode(new FrameSource("source", framed(counting(80), 4)));
+      net.addNode("Gain", "gain", parameters({{"GAIN", floatObject(1.0f)}}));
+      net.addNode("SampleDelay", "delay", intParameters({{"LENGTH", 4}, {"DELAY", delay}}));
+      net.addNode("Concatenate", "both", ParameterSet());
+      net.connect("source", "OUTPUT", "gain", "INPUT");
+      net.connect("gain", "OUTPUT", "both", "INPUT1");
+      net.connect("gain", "OUTPUT", "delay", "INPUT");
+      net.connect("delay", "OUTPUT", "both", "INPUT2");
+      net.declareOutput("OUTPUT", "both", "OUTPUT");
+      net.request(0, ParameterSet());
+      net.initialize();
+      for (int k = 0; k < 8; ++k) {
+         Frame want = indices(4 * k, 4);
+         const Frame delayed = indices(4 * k - delay, 4);
+         want.insert(want.end(), delayed.begin(), delayed.end());
+         EXPECT_EQ(floatsOf(net.getOutput(0, k)), want) << k;
+      }
+   }
+}
+
 TEST(SmoothAdd, CrossFadesThroughAPeriodicHannWindow) {
    ToolboxRig rig(
        "SmoothAdd", intParameters({{"LENGTH", 4}}),
@@ -191,6 +219,9 @@ TEST(FrameAssembly, Refusals) {
        {"SampleDelay empty delay",
         run("SampleDelay", intParameters({{"LENGTH", 4}}), {{"INPUT", {f4}}, {"DELAY", {floats({})}}}, 1),
         "DELAY frame is empty"},
+       {"SampleDelay beyond reach",
+        run("SampleDelay", intParameters({{"LENGTH", 1}, {"DELAY", std::numeric_limits<int>::max()}}), {}, 0),
+        "DELAY reaches back more than 1048576 frames of LENGTH"},
        {"SampleDelay zero length", run("SampleDelay", intParameters({{"LENGTH", 0}, {"DELAY", 1}}), {}, 0),
         "LENGTH is 0"},
        {"SmoothAdd short center",
