@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BufferedNode.h"
+#include "node_parameters.h"
 
 namespace NV {
 
@@ -22,9 +23,12 @@ inline constexpr std::size_t documentStackBytes = std::size_t{512} << 20;
 //
 // Building (every refusal is a BaseException* naming what was refused; the
 // network is left as it was unless said otherwise):
-//   addNode(type, name, params)   makes a node through the factory registered
+//   addNode(type, name, params, absent)
+//                                 makes a node through the factory registered
 //                                 under type; an unknown type, a taken name or
-//                                 a failing constructor is refused.
+//                                 a failing constructor is refused. absent says
+//                                 why parameters have no value, for a refusal
+//                                 of one of them now or in initialize().
 //   addNode(node)                 adds a node made elsewhere (a sub-network);
 //                                 the network owns it from then on, and deletes
 //                                 it at once when the name is taken.
@@ -68,7 +72,8 @@ class Network : public Node {
    Network(const Network &) = delete;
    Network &operator=(const Network &) = delete;
 
-   Node *addNode(const std::string &type, const std::string &nodeName, const ParameterSet &params);
+   Node *addNode(const std::string &type, const std::string &nodeName, const ParameterSet &params,
+                 const AbsentParameters &absent = {});
    Node *addNode(Node *node);
    void connect(const std::string &fromNode, const std::string &output, const std::string &toNode,
                 const std::string &input);
@@ -112,6 +117,8 @@ class Network : public Node {
    std::map<std::string, Node *> byName;
    // The type each node was made as, by name, for explaining its failures.
    std::map<std::string, std::string> typeNames;
+   // Why a node's parameters have no value, by node name, for the same.
+   std::map<std::string, AbsentParameters> absentParameters;
    Node *inputNode;  // an InputNode, made by the first declareInput
 
    std::vector<Node *> consumersFirst();

@@ -7,6 +7,7 @@
 
 #include <concepts>
 #include <limits>
+#include <map>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -67,6 +68,11 @@ inline int cappedParameter(Node &node, const ParameterSet &params, const std::st
 // "Vector<float>"; the name itself when it cannot be read.
 std::string plainTypeName(const std::string &mangled);
 
+// When e is, or holds, a cast error that nothing has explained yet, explains
+// it on the cast's own line with both types as people read them:
+// " (Vector<ObjectRef> given where Vector<float> is expected)".
+void explainCast(BaseException *e);
+
 // When e is, or holds, a cast error met while a node read its parameters,
 // explains it on the cast's own line: the node, the parameter holding a value
 // of the type cast and the type wanted, in plain words. Of several parameters
@@ -74,6 +80,17 @@ std::string plainTypeName(const std::string &mangled);
 // picks the one declared as the type wanted; otherwise all are named.
 void explainParameterCast(BaseException *e, const std::string &nodeName, const ParameterSet &params,
                           const NodeInfo *declared);
+
+// Why some of a node's parameters have no value, by parameter name: a
+// subnet_param whose source was not given.
+using AbsentParameters = std::map<std::string, std::string>;
+
+// The message ParameterSet::get refuses an absent parameter with.
+std::string missingParameterText(const std::string &name);
+
+// When e is, or holds, the refusal of a parameter that absent explains, chains
+// that reason to e. Answers what is to be thrown on.
+BaseException *explainAbsentParameter(BaseException *e, const AbsentParameters &absent);
 
 }  // namespace NV
 

@@ -60,7 +60,8 @@ Network::~Network() {
    delete inputNode;
 }
 
-Node *Network::addNode(const std::string &type, const std::string &nodeName, const ParameterSet &params) {
+Node *Network::addNode(const std::string &type, const std::string &nodeName, const ParameterSet &params,
+                       const AbsentParameters &absent) {
    if (byName.count(nodeName))
       throw new GeneralException("Network " + name + " already has a node named " + nodeName, __FILE__, __LINE__);
    _NodeFactory *factory = Node::getFactoryNamed(type);
@@ -72,10 +73,12 @@ Node *Network::addNode(const std::string &type, const std::string &nodeName, con
    } catch (BaseException *e) {
       e->freeze();
       explainParameterCast(e, nodeName, params, UINodeRepository::Find(type));
-      throw e->add(new GeneralException("Cannot create node " + nodeName + " of type " + type, __FILE__, __LINE__));
+      throw explainAbsentParameter(e, absent)->add(
+          new GeneralException("Cannot create node " + nodeName + " of type " + type, __FILE__, __LINE__));
    }
    addNode(node);
    typeNames[nodeName] = type;
+   if (!absent.empty()) absentParameters[nodeName] = absent;
    return node;
 }
 
@@ -194,6 +197,8 @@ void Network::initialize() {
             const auto type = typeNames.find(node->getName());
             explainParameterCast(e, node->getName(), node->getParameters(),
                                  type == typeNames.end() ? nullptr : UINodeRepository::Find(type->second));
+            if (const auto absent = absentParameters.find(node->getName()); absent != absentParameters.end())
+               e = explainAbsentParameter(e, absent->second);
             throw e->add(new GeneralException("Node " + node->getName() + " of network " + name +
                                                   " could not be initialised",
                                               __FILE__, __LINE__));

@@ -168,9 +168,11 @@ class NetworkBuilder {
                 bool top) const;
    void addLink(Network &net, const UINetwork &model, UILink &link) const;
    void addNetTerminal(Network &net, const UINetwork &model, const UINetTerminal &terminal) const;
-   ParameterSet nodeParameters(const UINode &node, const std::string &where, const ParameterSet &params,
-                               bool top) const;
-   std::optional<ObjectRef> enclosing(const std::string &paramName, const ParameterSet &params, bool top) const;
+   ParameterSet nodeParameters(const UINode &node, const std::string &where, const Network &net,
+                               const ParameterSet &params, bool top, AbsentParameters &absent) const;
+   // The value of the enclosing network's parameter; when it has none, why.
+   std::optional<ObjectRef> enclosing(const std::string &paramName, const Network &net, const ParameterSet &params,
+                                      bool top, std::string &why) const;
 
    const UIDocument &doc;
 };
@@ -189,7 +191,8 @@ void NetworkBuilder::addNode(Network &net, const UINetwork &model, const UINode 
                              bool top) const {
    const std::string where = "Node '" + node.getName() + "' of network '" + model.getName() + "'";
    const std::string type = node.getType();
-   ParameterSet own = nodeParameters(node, where, params, top);
+   AbsentParameters absent;
+   ParameterSet own = nodeParameters(node, where, net, params, top, absent);
    if (const UINetwork *sub = doc.getNetworkNamed(type)) {
       std::unique_ptr<Network> inner;
       try {
@@ -202,7 +205,7 @@ void NetworkBuilder::addNode(Network &net, const UINetwork &model, const UINode 
       // What the node says about its parameters, then where it stands.
       const std::string made = where + " (type '" + type + "') could not be made";
       try {
-         net.addNode(type, node.getName(), own);
+         net.addNode(type, node.getName(), own, absent);
       } catch (BaseException *e) {
          throw e->add(new GeneralException(made, __FILE__, __LINE__));
       }
@@ -247,14 +250,21 @@ void NetworkBuilder::addNetTerminal(Network &net, const UINetwork &model, const 
    }
 }
 
-ParameterSet NetworkBuilder::nodeParameters(const UINode &node, const std::string &where, const ParameterSet &params,
-                                            bool top) const {
+ParameterSet NetworkBuilder::nodeParameters(const UINode &node, const std::string &where, const Network &net,
+                                            const ParameterSet &params, bool top, AbsentParameters &absent) const {
    ParameterSet own;
    for (const ItemInfo *param : node.getParameters()->get_textParams()) {
       if (param->value.empty()) continue;
       try {
-         if (param->type != "subnet_param") own.add(param->name, typedParameter(param->type, param->value));
-         else if (std::optional<ObjectRef> value = enclosing(param->value, params, top)) own.add(param->name, *value);
+         if (param->type != "subnet_param") {
+            own.add(param->name, typedParameter(param->type, param->value));
+            continue;
+         }
+         std::string why;
+         if (std::optional<ObjectRef> value = enclosing(param->value, net, params, top, why))
+            own.add(param->name, *value);
+         else
+            absent[param->name] = where + ": parameter '" + param->name + "' takes its value from " + why;
       } catch (BaseException *e) {
          throw e->add(new GeneralException(where + ": parameter '" + param->name + "' has a bad value", __FILE__,
                                            __LINE__));
@@ -263,18 +273,30 @@ ParameterSet NetworkBuilder::nodeParameters(const UINode &node, const std::strin
    return own;
 }
 
-std::optional<ObjectRef> NetworkBuilder::enclosing(const std::string &paramName, const ParameterSet &params,
-                                                    bool top) const {
+std::optional<ObjectRef> NetworkBuilder::enclosing(const std::string &paramName, const Network &net,
+                                                    const ParameterSet &params, bool top, std::string &why) const {
    if (params.exist(paramName)) return params.get(paramName);
-   if (!top) return std::nullopt;
-   for (const ItemInfo *record : doc.get_textParams()) {
-      if (record->name != paramName || record->value.empty()) continue;
+   if (!top) {
+      why = "parameter '" + paramName + "' of node '" + net.getName() + "', which has no value";
+      return std::nullopt;
+   }
+   const std::vector<ItemInfo *> records = doc.get_textParams();
+   std::string names;
+   for (const ItemInfo *record : records) {
+      names += (names.empty() ? "" : ", ") + record->name;
+      if (record->name != paramName) continue;
+      if (record->value.empty()) {
+         why = "the document parameter '" + paramName + "', which has no value";
+         return std::nullopt;
+      }
       try {
          return typedParameter(record->type, record->value);
       } catch (BaseException *e) {
          throw e->add(new GeneralException("document parameter '" + paramName + "'", __FILE__, __LINE__));
       }
    }
+   why = "the document parameter '" + paramName + "', which the document does not have (" +
+         (names.empty() ? "it has no parameters" : "its parameters: " + names) + ")";
    return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 #include <shared_mutex>
 
 #include "Node.h"
+#include "node_parameters.h"
 #include "set_for_scope.h"
 
 namespace NV {
@@ -26,7 +27,7 @@ NodeTypes &nodeTypes() {
 
 ObjectRef ParameterSet::get(std::string name) const {
    auto it = find(name);
-   if (it == end()) throw new GeneralException("Missing parameter " + name, __FILE__, __LINE__);
+   if (it == end()) throw new GeneralException(missingParameterText(name), __FILE__, __LINE__);
    return it->second.first;
 }
 

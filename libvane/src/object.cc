@@ -1,7 +1,13 @@
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
 #include "Object.h"
+#include "type_names.h"
 #include "vmethod.h"
 
 namespace NV {
@@ -106,6 +112,23 @@ _ObjectFactory *Object::factoryOfType(const std::type_info &type) {
    auto &types = TypeidDictionary();
    auto it = types.find(&type);
    return it == types.end() ? nullptr : it->second;
+}
+
+std::string readableTypeName(const std::string &runtimeName) {
+   {
+      std::shared_lock lock(registryMutex());
+      for (const auto &[type, factory] : Object::TypeidDictionary())
+         if (std::strcmp(type->name(), runtimeName.c_str()) == 0) return factory->getName();
+   }
+   int status = 0;
+   std::unique_ptr<char, decltype(&std::free)> decoded(
+       abi::__cxa_demangle(runtimeName.c_str(), nullptr, nullptr, &status), &std::free);
+   if (status != 0 || !decoded) return runtimeName;
+   std::string name = decoded.get();
+   const std::string space = "NV::";
+   for (std::size_t at = name.find(space); at != std::string::npos; at = name.find(space, at))
+      name.erase(at, space.size());
+   return name;
 }
 
 ObjectRef Object::newObject(const std::string &objType) {

@@ -1,47 +1,38 @@
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "ItemInfo.h"
 #include "node_parameters.h"
+#include "type_names.h"
 
 namespace NV {
 
 namespace {
 
-void eraseAll(std::string &text, const std::string &part) {
-   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
-}
-
-GenericCastException *findCast(BaseException *e) {
-   if (auto *cast = dynamic_cast<GenericCastException *>(e)) return cast;
+// The first exception of type E in e or its chain for which wanted holds.
+template <class E, class Wanted>
+E *findIn(BaseException *e, Wanted wanted) {
+   if (auto *found = dynamic_cast<E *>(e); found && wanted(*found)) return found;
    if (auto *stack = dynamic_cast<ExceptionStack *>(e))
       for (BaseException *member : stack->members())
-         if (GenericCastException *cast = findCast(member)) return cast;
+         if (E *found = findIn<E>(member, wanted)) return found;
    return nullptr;
+}
+
+GenericCastException *firstCast(BaseException *e) {
+   return findIn<GenericCastException>(e, [](const GenericCastException &) { return true; });
 }
 
 }  // namespace
 
 std::string plainTypeName(const std::string &mangled) {
-   int status = 0;
-   std::unique_ptr<char, decltype(&std::free)> demangled(
-       abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
-   if (status != 0 || !demangled) return mangled;
-   std::string name = demangled.get();
-   eraseAll(name, "NV::");
-   const std::string scalar = "NetCType<";
-   if (name.starts_with(scalar) && name.ends_with(">")) return name.substr(scalar.size(), name.size() - scalar.size() - 1);
-   if (name == "String") return "string";
-   return name;
+   const std::string name = readableTypeName(mangled);
+   return name == "String" ? "string" : name;
 }
 
 void explainParameterCast(BaseException *e, const std::string &nodeName, const ParameterSet &params,
                           const NodeInfo *declared) {
-   GenericCastException *cast = findCast(e);
+   GenericCastException *cast = firstCast(e);
    // The innermost network that saw it knows the node best.
    if (!cast || !cast->explanation().empty()) return;
    const std::string given = cast->givenType();
@@ -61,6 +52,24 @@ void explainParameterCast(BaseException *e, const std::string &nodeName, const P
    for (std::size_t k = 0; k < holders.size(); ++k) names += (k == 0 ? "" : " or ") + holders[k];
    cast->explain(" (node " + nodeName + ": parameter " + names + " is given as " + plainTypeName(given) + " where " +
                  wanted + " is expected)");
+}
+
+std::string missingParameterText(const std::string &name) { return "Missing parameter " + name; }
+
+BaseException *explainAbsentParameter(BaseException *e, const AbsentParameters &absent) {
+   for (const auto &[name, reason] : absent)
+      if (findIn<GeneralException>(e, [&](const GeneralException &g) {
+             return g.getMessage() == missingParameterText(name);
+          }))
+         return e->add(new GeneralException(reason, __FILE__, __LINE__));
+   return e;
+}
+
+void explainCast(BaseException *e) {
+   GenericCastException *cast = firstCast(e);
+   if (!cast || !cast->explanation().empty()) return;
+   cast->explain(" (" + readableTypeName(cast->givenType()) + " given where " + readableTypeName(cast->wantedType()) +
+                 " is expected)");
 }
 
 }  // namespace NV

@@ -2,11 +2,15 @@
 
 #include <memory>
 #include <sstream>
+#include <utility>
 
+#include "Buffer.h"
 #include "ItemInfo.h"
+#include "Matrix.h"
 #include "Vector.h"
 #include "node_parameters.h"
 #include "nvtest.h"
+#include "type_names.h"
 
 using namespace NV;
 using namespace NV::test;
@@ -36,6 +40,40 @@ TEST(ParameterCast, TypesInTheWordsOfDocuments) {
    EXPECT_EQ(plainTypeName(typeid(String).name()), "string");
    EXPECT_EQ(plainTypeName(typeid(Vector<float>).name()), "Vector<float>");
    EXPECT_EQ(plainTypeName("not a type name"), "not a type name");
+}
+
+// Registered types by their registered names, others decoded.
+TEST(ParameterCast, ReadableTypeNames) {
+   const std::pair<const char *, std::string> cases[] = {
+       {typeid(Vector<ObjectRef>).name(), "Vector<ObjectRef>"},
+       {typeid(Vector<float>).name(), "Vector<float>"},
+       {typeid(Matrix<float>).name(), "Matrix<float>"},
+       {typeid(NetCType<int>).name(), "int"},
+       {typeid(String).name(), "String"},
+       {typeid(float).name(), "float"},
+       {typeid(const Buffer *).name(), "Buffer const*"},
+       {"not a type name", "not a type name"},
+   };
+   for (const auto &[runtimeName, readable] : cases)
+      EXPECT_EQ(readableTypeName(runtimeName), readable) << runtimeName;
+}
+
+// A cast error that reaches the runner unexplained gets both types as people
+// read them; the cast's own text is kept, and an explanation given earlier
+// stays.
+TEST(ParameterCast, CastsAreExplainedInReadableNames) {
+   ParameterSet frame;
+   frame.add("INPUT", ObjectRef(new Vector<ObjectRef>));
+   std::unique_ptr<BaseException> e(castFailure<Vector<float>>(frame, "INPUT"));
+   const std::string cast = std::string("Cast error: Trying to cast ObjectRef (") + typeid(Vector<ObjectRef>).name() +
+                            ") into " + typeid(Vector<float>).name();
+   BaseException *chained = e.release()->add(new GeneralException("Exception caught in getOutput", "here", 1));
+   e.reset(chained);
+   explainCast(e.get());
+   EXPECT_EQ(printedText(*e).rfind(cast + " (Vector<ObjectRef> given where Vector<float> is expected)\n", 0), 0u)
+       << printedText(*e);
+   explainCast(e.get());
+   EXPECT_EQ(printedText(*e).find("expected) ("), std::string::npos) << printedText(*e);
 }
 
 // The cast's own text stays first on its line; the node, the parameter and

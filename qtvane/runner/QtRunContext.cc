@@ -7,6 +7,7 @@
 #include "QtProbeManager.h"
 #include "UIDocument.h"
 #include "UserException.h"
+#include "node_parameters.h"
 
 namespace NV {
 
@@ -51,6 +52,8 @@ bool QtRunContext::run() {
       result = true;
    } catch (BaseException *e) {
       std::cerr << "Base Exception" << std::endl;
+      // The cast's own text names C++ types in their encoded form.
+      explainCast(e);
       e->print(std::cerr);
       delete e;
    } catch (UserException *e) {

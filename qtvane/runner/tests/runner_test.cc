@@ -132,8 +132,23 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
   </Network>
 </Document>
 )");
+   DocumentFile mistyped(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name="list" type="Constant"><Parameter name="VALUE" type="object"
+      value="&lt;Vector&lt;ObjectRef&gt; &lt;Vector&lt;float&gt; 1 &gt; &gt;" /></Node>
+    <Node name="join" type="Concatenate" />
+    <Link id="1" from="list" output="VALUE" to="join" input="INPUT1" />
+    <Link id="2" from="list" output="VALUE" to="join" input="INPUT2" />
+    <NetTerminal kind="output" node="join" terminal="OUTPUT" name="OUT" />
+  </Network>
+</Document>
+)");
    Case cases[] = {
        {"node failure", {failing.path()}, "", "TestFail always fails"},
+       {"input of another type", {mistyped.path()}, "",
+        "Cast error: Trying to cast ObjectRef (N2NV6VectorINS_5RCPtrINS_6ObjectEEEEE) into N2NV6VectorIfEE "
+        "(Vector<ObjectRef> given where Vector<float> is expected)\n"},
        {"loop of links", {looped.path()}, "", "Node b: frame 0 of output OUTPUT depends on itself"},
        {"input node", {withInput.path()}, "", "QtRunContext::run() - main network has input node"},
        {"missing file", {"/nonexistent/doc.n"}, "", "doc.n"},
@@ -149,6 +164,74 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
       EXPECT_NE(runner.process.exitCode(), 0) << c.name;
       EXPECT_NE(runner.err().find(c.errText), std::string::npos) << c.name << ": " << runner.err();
       EXPECT_EQ(runner.out(), "") << c.name;
+   }
+}
+
+// A subnet_param whose source has no value: the node's refusal names that
+// source and why it has none, whether the node reads the parameter when it is
+// made (Constant) or when it is initialised (Sound).
+TEST(RunnerTest, AParameterWithoutItsSourceNamesTheSource) {
+   struct Case {
+      std::string name;
+      std::string document;
+      std::vector<std::string> said;
+   };
+   const Case cases[] = {
+       {"no such document parameter",
+        R"(<Parameter name="AUDIO" type="string" value="chirp.raw"/><Parameter name="RATE" type="int" value="8"/>
+  <Network name="MAIN" type="plain">
+    <Node name="file" type="Sound"><Parameter name="DEVICE" type="subnet_param" value="AUDIOX"/>
+      <Parameter name="DUMMY" type="bool" value="true"/><Parameter name="MODE" type="string" value="R"/></Node>
+    <NetTerminal kind="output" node="file" terminal="OUTPUT" name="OUT"/>
+  </Network>)",
+        {"Missing parameter DEVICE\n",
+         "Node 'file' of network 'MAIN': parameter 'DEVICE' takes its value from the document parameter 'AUDIOX', "
+         "which the document does not have (its parameters: AUDIO, RATE)\n",
+         "Node file of network MAIN could not be initialised"}},
+       {"a document without parameters",
+        R"(<Network name="MAIN" type="plain">
+    <Node name="k" type="Constant"><Parameter name="VALUE" type="subnet_param" value="GAIN"/></Node>
+    <NetTerminal kind="output" node="k" terminal="VALUE" name="OUT"/>
+  </Network>)",
+        {"parameter 'VALUE' takes its value from the document parameter 'GAIN', which the document does not have "
+         "(it has no parameters)\n"}},
+       {"an empty document parameter",
+        R"(<Parameter name="GAIN" type="float" value=""/>
+  <Network name="MAIN" type="plain">
+    <Node name="k" type="Constant"><Parameter name="VALUE" type="subnet_param" value="GAIN"/></Node>
+    <NetTerminal kind="output" node="k" terminal="VALUE" name="OUT"/>
+  </Network>)",
+        {"Node 'k' of network 'MAIN': parameter 'VALUE' takes its value from the document parameter 'GAIN', which "
+         "has no value\n"}},
+       {"inside a sub-network",
+        R"(<Network name="MAIN" type="plain">
+    <Node name="outer" type="inner"/>
+    <NetTerminal kind="output" node="outer" terminal="OUT" name="OUT"/>
+  </Network>
+  <Network name="inner" type="plain">
+    <Node name="k" type="Constant"><Parameter name="VALUE" type="subnet_param" value="X"/></Node>
+    <NetTerminal kind="output" node="k" terminal="VALUE" name="OUT"/>
+  </Network>)",
+        {"Missing parameter VALUE\n",
+         "Node 'k' of network 'inner': parameter 'VALUE' takes its value from parameter 'X' of node 'outer', which "
+         "has no value\n",
+         "Node 'outer' of network 'MAIN': cannot build its network 'inner'"}},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      DocumentFile doc(R"(<?xml version="1.0" encoding="UTF-8"?><Document version="1">)" + c.document +
+                       "</Document>\n");
+      Runner runner({doc.path()});
+      ASSERT_TRUE(runner.finish());
+      EXPECT_NE(runner.process.exitCode(), 0);
+      EXPECT_EQ(runner.out(), "");
+      const std::string err = runner.err();
+      std::size_t at = 0;
+      for (const std::string &said : c.said) {
+         at = err.find(said, at);
+         EXPECT_NE(at, std::string::npos) << said << " in order in " << err;
+         if (at == std::string::npos) break;
+      }
    }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,21 @@ TEST(FuzzyDocuments, TempFanExample) {
    for (const std::string &line : sets.saved) saved += line + "\n";
    EXPECT_EQ(saved.rfind("<Vector<ObjectRef> <FuzzySet \n<Name FAN >\n<Size 2 >\n", 0), 0u) << saved;
    EXPECT_EQ(occurrences(saved, "<FuzzySet"), 1) << saved;
+}
+
+// The bundled example: variables of three functions each and three rules,
+// their lists given as text by Constant nodes.
+TEST(FuzzyDocuments, FanExampleRunsWithSeveralFunctionsAndRules) {
+   const DocumentRun run = runRunner(NORVANE_EXAMPLES_DIR "/fuzzy-fan.n");
+   ASSERT_EQ(run.exitCode, 0) << run.err;
+   std::vector<float> speeds;
+   std::istringstream lines(run.out);
+   for (std::string line; std::getline(lines, line);) {
+      const std::vector<float> frame = numbersIn(line);
+      ASSERT_EQ(frame.size(), 1u) << line;
+      speeds.push_back(frame[0]);
+   }
+   EXPECT_EQ(speeds, (std::vector<float>{25, 37.5, 50, 62.5, 75, 75})) << "each temperature, then the last again";
 }
 
 TEST(FuzzyDocuments, ModelErrors) {
