@@ -61,8 +61,8 @@ Environment:
 )" << std::flush;
 }
 
-// The first argument that looks like an option but is none the runner
-// knows; null when there is none.
+// The first argument that begins with '-', once --help and -h have been
+// handled; null when there is none.
 const char *unknownOption(int argc, char **argv) {
    for (int i = 1; i < argc; i++)
       if (argv[i][0] == '-') return argv[i];
