@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the probe server's request reader as a client
 // sends them: cut into pieces (the first byte sets their size), split into
-// lines and each line parsed, until the unfinished line grows past the bound
-// at which the server ends the connection.
+// lines and each line parsed, until a line, complete or not, grows past the
+// bound at which the server ends the connection.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
    const std::size_t piece = data[0] % 64 + 1;
    const char *bytes = reinterpret_cast<const char *>(data + 1);
    std::size_t left = size - 1;
-   NV::ProbeLines lines;
+   NV::ProbeLines lines(maxLineBytes);
    while (left > 0) {
       const std::size_t n = left < piece ? left : piece;
       lines.append(bytes, n);
@@ -33,13 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       left -= n;
       while (const std::optional<std::string> line = lines.next()) {
          check(!line->empty() && line->back() == '\n' && line->find('\n') == line->size() - 1);
+         check(line->size() <= maxLineBytes + 1);
          const NV::ProbeCommand command = NV::parseProbeCommand(*line);
          const bool linked = command.kind == NV::ProbeCommand::Connect || command.kind == NV::ProbeCommand::Disconnect;
          check(linked || (command.idText.empty() && !command.idValid));
          check(!command.idValid || !command.idText.empty());
          check(command.idValid || command.id == 0);
       }
-      if (lines.unfinished() > maxLineBytes) break;
+      if (lines.tooLong()) break;
    }
    return 0;
 }

@@ -1,8 +1,10 @@
 #include "xml_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -20,16 +22,22 @@ bool isText(pugi::xml_node node) { return node.type() == pugi::node_pcdata || no
 
 std::string tag(pugi::xml_node element) { return std::string("<") + element.name() + ">"; }
 
+// The system's reason for the last failure, as ": No such file or directory".
+std::string systemReason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
+
 }  // namespace
 
 std::string readTextFile(const std::string &path, const std::string &what) {
+   errno = 0;
    std::ifstream in(path, std::ios::binary);
-   if (!in) throw new GeneralException("Cannot open " + what + " file '" + path + "'", __FILE__, __LINE__);
+   if (!in)
+      throw new GeneralException("Cannot open " + what + " file '" + path + "'" + systemReason(), __FILE__, __LINE__);
    return readText(in, path, what);
 }
 
 std::string readText(std::istream &in, const std::string &path, const std::string &what) {
    std::string text;
+   errno = 0;
    char block[65536];
    while (in.read(block, sizeof block) || in.gcount() > 0) {
       text.append(block, static_cast<std::size_t>(in.gcount()));
@@ -38,7 +46,8 @@ std::string readText(std::istream &in, const std::string &path, const std::strin
                                         std::to_string(XmlReader::maxTextSize >> 20) + " MiB",
                                     __FILE__, __LINE__);
    }
-   if (in.bad()) throw new GeneralException("Cannot read " + what + " file '" + path + "'", __FILE__, __LINE__);
+   if (in.bad())
+      throw new GeneralException("Cannot read " + what + " file '" + path + "'" + systemReason(), __FILE__, __LINE__);
    return text;
 }
 

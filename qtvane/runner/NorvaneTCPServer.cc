@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <QTcpSocket>
-#include <iostream>
 
 #include "NorvaneTCPServerClient.h"
 #include "NorvaneWire.h"
 #include "QtProbeManager.h"
 #include "QtRunContext.h"
 #include "QtVaneIpBroadcaster.h"
+#include "RunnerLog.h"
 #include "UIDocument.h"
 
 namespace NV {
@@ -19,7 +19,7 @@ NorvaneTCPServer::NorvaneTCPServer(QtProbeManager *manager, unsigned int port)
    setMaxPendingConnections(100);
    if (port > 65535 || !listen(QHostAddress::AnyIPv4, static_cast<quint16>(port)))
       listen(QHostAddress::AnyIPv4, 0);
-   std::cerr << wire::runnerPortLine << serverPort() << std::endl;
+   logLines(wire::runnerPortLine + std::to_string(serverPort()));
    UIDocument *document = manager->getContext()->getDocument();
    QString name = document ? QString::fromStdString(document->getName()) : QString("untitled");
    broadcaster = new QtVaneIpBroadcaster(this, name, serverPort());

@@ -9,9 +9,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <iostream>
+#include <cstring>
 #include <sstream>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "ProbeProtocol.h"
 #include "QtProbeManager.h"
 #include "QtRunContext.h"
+#include "RunnerLog.h"
 #include "UIDocument.h"
 #include "UITerminal.h"
 
@@ -71,11 +73,11 @@ void NorvaneTCPServerClient::run() {
       timer.stop();
       finalFlush(connection);
    } else {
-      std::cerr << (wake < 0 ? QAbstractSocket::SocketResourceError : connection.error()) << std::endl;
+      logLines("Cannot serve a probe client: " +
+               (wake < 0 ? std::string(std::strerror(errno)) : connection.errorString().toStdString()));
       if (wake < 0) ::close(static_cast<int>(socketDescriptor));
    }
-   if (unknownRequests > 1)
-      std::cerr << "The probe client sent " << unknownRequests - 1 << " more unknown commands, not shown" << std::endl;
+   if (const std::string unshown = requests.unshown(); !unshown.empty()) logLines(unshown);
    // Once detached, the document no longer calls notify.
    if (document()) dictionary().disconnectAll(this);
    {
@@ -166,7 +168,7 @@ bool NorvaneTCPServerClient::enqueue(const std::string &text) {
    }
    if (!queue.empty() && queue.size() + text.size() > maxQueuedBytes) {
       overflowed = true;
-      std::cerr << "Probe client cannot keep up with what it is sent; disconnecting it" << std::endl;
+      logLines("Probe client cannot keep up with what it is sent; disconnecting it");
       // The client still gets the end of the line it was receiving, then
       // the reason it goes; the rest is dropped.
       const std::size_t lineEnd = queue.find('\n');
@@ -189,19 +191,24 @@ void NorvaneTCPServerClient::readLines() {
       handleLine(*line);
    if (overflowed.load(std::memory_order_relaxed)) {
       quit();
-   } else if (input.unfinished() > maxLineBytes) {
-      std::cerr << "Probe client sent a request line longer than " << maxLineBytes
-                << " bytes; disconnecting it" << std::endl;
+   } else if (input.tooLong()) {
+      logLines("Probe client sent a request line longer than " + std::to_string(maxLineBytes) +
+               " bytes; disconnecting it");
       socket->abort();
       quit();
    }
 }
 
 void NorvaneTCPServerClient::handleLine(const std::string &line) {
-   ProbeCommand command = parseProbeCommand(line);
+   const ProbeCommand command = parseProbeCommand(line);
+   const std::string shown = serve(command, line);
+   if (requests.shows(command.kind)) logLines(shown);
+}
+
+// Answers a request; what the log shows of it.
+std::string NorvaneTCPServerClient::serve(const ProbeCommand &command, const std::string &line) {
    switch (command.kind) {
       case ProbeCommand::Which: {
-         std::cerr << wire::whichCommand << std::endl;
          int size = 0;
          char *text = document()->saveToMemory(size);
          int32_t length = size;
@@ -209,7 +216,7 @@ void NorvaneTCPServerClient::handleLine(const std::string &line) {
          answer.append(text, static_cast<std::size_t>(size));
          std::free(text);
          reply(answer);
-         return;
+         return wire::whichCommand;
       }
       case ProbeCommand::Connect:
       case ProbeCommand::Disconnect: {
@@ -229,8 +236,8 @@ void NorvaneTCPServerClient::handleLine(const std::string &line) {
             else
                dictionary().disconnect(command.id, this);
          }
-         std::cerr << answer << std::endl;
-         return;
+         // The id is the peer's.
+         return requestExcerpt(answer);
       }
       case ProbeCommand::List: {
          std::ostringstream links;
@@ -244,13 +251,12 @@ void NorvaneTCPServerClient::handleLine(const std::string &line) {
          });
          std::string answer = "size: " + std::to_string(count) + "\n" + links.str();
          reply(answer);
-         std::cerr << answer << std::endl;
-         return;
+         return answer;
       }
       case ProbeCommand::Unknown:
-         if (unknownRequests++ == 0) std::cerr << "unknown command : " << requestExcerpt(line) << std::endl;
-         return;
+         break;
    }
+   return "unknown command : " + requestExcerpt(line);
 }
 
 }  // namespace NV

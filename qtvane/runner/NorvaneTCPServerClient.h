@@ -52,6 +52,7 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    ProbeDictionary &dictionary();
    void readLines();
    void handleLine(const std::string &line);
+   std::string serve(const ProbeCommand &command, const std::string &line);
    bool enqueue(const std::string &text);
    void reply(const std::string &text);
    void writePending();
@@ -60,7 +61,8 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    qintptr socketDescriptor;
    NorvaneTCPServer *server;
    QTcpSocket *socket = nullptr;  // set and cleared under queueMutex
-   ProbeLines input;
+   ProbeLines input{maxLineBytes};
+   RequestLog requests;
 
    std::mutex queueMutex;
    std::string queue;
@@ -68,9 +70,6 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    // A drain is on its way: later values join it without waking the thread.
    bool drainScheduled = false;
    std::atomic<bool> overflowed{false};
-   // Only the first unknown request is logged; the rest are counted and the
-   // count logged when the client leaves, so a peer cannot flood the log.
-   long long unknownRequests = 0;
 };
 
 }  // namespace NV

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "NorvaneWire.h"
 
@@ -41,6 +43,25 @@ std::string requestExcerpt(const std::string &line) {
    return shown;
 }
 
+bool RequestLog::shows(ProbeCommand::Kind kind) { return ++counts[kind] <= shownPerKind; }
+
+std::string RequestLog::unshown() const {
+   static constexpr const char *names[] = {wire::whichCommand, wire::disconnectCommand, wire::connectCommand,
+                                           wire::listCommand, "unknown"};
+   static_assert(std::size(names) == std::tuple_size_v<decltype(counts)>);
+   std::vector<std::string> parts;
+   for (std::size_t kind = 0; kind < counts.size(); kind++) {
+      const long long more = counts[kind] - shownPerKind;
+      if (more > 0)
+         parts.push_back(std::to_string(more) + " more " + names[kind] + (more == 1 ? " command" : " commands"));
+   }
+   if (parts.empty()) return {};
+   std::string text = "The probe client sent ";
+   for (std::size_t i = 0; i < parts.size(); i++)
+      text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+   return text + ", not shown";
+}
+
 void ProbeLines::append(const char *bytes, std::size_t n) {
    input.erase(0, start);
    start = 0;
@@ -48,7 +69,12 @@ void ProbeLines::append(const char *bytes, std::size_t n) {
 }
 
 std::optional<std::string> ProbeLines::next() {
+   if (overlong) return std::nullopt;
    const std::size_t end = input.find('\n', start);
+   if ((end == std::string::npos ? input.size() : end) - start > maxLineBytes) {
+      overlong = true;
+      return std::nullopt;
+   }
    if (end == std::string::npos) return std::nullopt;
    std::string line = input.substr(start, end + 1 - start);
    start = end + 1;

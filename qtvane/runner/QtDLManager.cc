@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <iostream>
 #include <vector>
 
 #include "BaseException.h"
+#include "RunnerLog.h"
 #include "UINodeRepository.h"
 
 namespace NV {
@@ -44,24 +44,24 @@ void QtDLManager::scanDL(std::string path) {
    std::vector<std::string> files;
    recursiveScanDL(path, files, true);
    for (const std::string &file : files) {
+      // The line is written once the library is loaded: what its
+      // initialisers print comes before it, not in the middle of it.
       try {
-         std::cerr << "Loading : " << file;
          QString name = QString::fromStdString(file);
          QLibrary *library = new QLibrary(name);
          if (library->load()) {
-            std::cerr << " ... OK" << std::endl;
+            logLines("Loading : " + file + " ... OK");
             getLoadedLibraries().append(library);
             emit newLoadedLibrary(name);
          } else {
-            std::cerr << "... FAILED. " << "Error message : " << library->errorString().toStdString()
-                      << std::endl;
+            logLines("Loading : " + file + " ... FAILED. Error message : " + library->errorString().toStdString());
             getFailedLibraries().append(library);
             emit newFailedLibrary(name);
          }
          QCoreApplication::processEvents();
       } catch (BaseException *e) {
          delete e;
-         std::cerr << "Exception caught while loading library  : " << file << std::endl;
+         logLines("Exception caught while loading library  : " + file);
       }
    }
 }

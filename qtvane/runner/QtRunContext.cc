@@ -5,6 +5,7 @@
 
 #include "Network.h"
 #include "QtProbeManager.h"
+#include "RunnerLog.h"
 #include "UIDocument.h"
 #include "UserException.h"
 #include "node_parameters.h"
@@ -36,7 +37,7 @@ bool QtRunContext::run() {
          throw new GeneralException("QtRunContext::run() - main network has input node",
                                     "qtvane/src/QtRunContext", 78);
       // Nothing pulls such a network, which puzzles whoever runs it.
-      if (!network->hasOutput(0)) std::cerr << "The main network has no output, so nothing is computed" << std::endl;
+      if (!network->hasOutput(0)) logLines("The main network has no output, so nothing is computed");
       for (int id = 0; network->hasOutput(id); id++) {
          ParameterSet request;
          network->request(id, request);
@@ -51,24 +52,21 @@ bool QtRunContext::run() {
       }
       result = true;
    } catch (BaseException *e) {
-      std::cerr << "Base Exception" << std::endl;
       // The cast's own text names C++ types in their encoded form.
       explainCast(e);
-      e->print(std::cerr);
-      delete e;
+      logException("Base Exception\n", e);
    } catch (UserException *e) {
-      std::cerr << "User stop caught" << std::endl;
+      logLines("User stop caught");
       delete e;
       userStopped = true;
    } catch (...) {
-      std::cerr << "Unknown exception caught " << std::endl;
+      logLines("Unknown exception caught ");
    }
    if (network) {
       try {
          network->cleanupNotify();
       } catch (BaseException *e) {
-         e->print(std::cerr);
-         delete e;
+         logException("", e);
          result = false;
       }
       delete network;

@@ -11,6 +11,7 @@
 #include "IExtensions.h"
 #include "QtDLManager.h"
 #include "QtVaneProcessingThread.h"
+#include "RunnerLog.h"
 #include "StopSignals.h"
 #include "ThreadSignalHandler.h"
 #include "UIDocument.h"
@@ -40,12 +41,14 @@ UIDocument *loadDocument(const std::string &argument) {
    return document;
 }
 
-void printUsage(const char *program) {
-   std::cout << "Usage : " << program << " <document> [arguments] if you want to run a document\n"
-             << "        " << program << " --editor [documents] to edit documents\n"
-             << R"(
-Every argument is a document, run on a thread of its own: doc.n [more.n ...].
-/dev/stdin reads a document from standard input. The outputs of each MAIN
+void printUsage(std::ostream &out, const char *program) {
+   out << "Usage : " << program << " <document> [arguments] if you want to run a document\n"
+       << "        " << program << " --editor [documents] to edit documents\n"
+       << R"(
+Every argument is a document, run on a thread of its own: doc.n [more.n ...];
+name one that begins with '-' as ./-doc.n. /dev/stdin reads a document from
+standard input. Every document is loaded before any runs: when one cannot
+be, none runs. The outputs of each MAIN
 network go to standard output, everything else to standard error. The exit
 status is 0 when every document ran, 1 when one could not be loaded, failed,
 or lost output. SIGTERM or SIGINT stops every document between two frames.
@@ -58,6 +61,14 @@ Environment:
 )" << std::flush;
 }
 
+// The first argument that begins with '-', once --help and -h have been
+// handled; null when there is none.
+const char *unknownOption(int argc, char **argv) {
+   for (int i = 1; i < argc; i++)
+      if (argv[i][0] == '-') return argv[i];
+   return nullptr;
+}
+
 }  // namespace
 
 QtVaneApp::QtVaneApp(int &argc, char **argv) : QCoreApplication(argc, argv) {
@@ -67,7 +78,16 @@ QtVaneApp::QtVaneApp(int &argc, char **argv) : QCoreApplication(argc, argv) {
       return false;
    };
    if (argc <= 1 || asksForHelp()) {
-      printUsage(argv[0]);
+      printUsage(std::cout, argv[0]);
+      return;
+   }
+   // Taken for a document, an option would end the run with a puzzling
+   // "cannot open" instead.
+   if (const char *option = unknownOption(argc, argv)) {
+      const bool editor = std::strcmp(option, "--editor") == 0;
+      logLines(std::string("'") + option + (editor ? "' must be the first argument" : "' is not an option"));
+      printUsage(std::cerr, argv[0]);
+      failed = true;
       return;
    }
    // Every document is loaded before any starts, so that one that cannot be
@@ -77,8 +97,7 @@ QtVaneApp::QtVaneApp(int &argc, char **argv) : QCoreApplication(argc, argv) {
       loadToolboxes();
       for (int i = 1; i < argc; i++) documents.push_back(loadDocument(argv[i]));
    } catch (BaseException *e) {
-      e->print(std::cerr);
-      delete e;
+      logException("", e);
       for (UIDocument *document : documents) delete document;
       failed = true;
       return;
@@ -118,7 +137,7 @@ void QtVaneApp::loadToolboxes() {
    if (QtDLManager::getLoadedLibraries().isEmpty()) {
       std::string places;
       for (const std::string &folder : scanned) places += (places.empty() ? "" : ", ") + folder;
-      std::cerr << "No toolbox was loaded; looked in " << places << std::endl;
+      logLines("No toolbox was loaded; looked in " + places);
    }
    UINodeRepository::Scan();
    IExtensions::detect();
@@ -127,12 +146,12 @@ void QtVaneApp::loadToolboxes() {
 void QtVaneApp::stopDocuments() {
    if (stopping) return;
    stopping = true;
-   std::cerr << "Stop requested: every document ends at its next frame" << std::endl;
+   logLines("Stop requested: every document ends at its next frame");
    userStopRequest() = true;
    // A node blocked in a read sees no frame boundary.
    QTimer::singleShot(stopGraceMs, this, [] {
-      std::cerr << "A document did not stop within " << stopGraceMs / 1000 << " s; ending without its cleanup"
-                << std::endl;
+      logLines("A document did not stop within " + std::to_string(stopGraceMs / 1000) +
+               " s; ending without its cleanup");
       ::_exit(1);
    });
 }
@@ -144,8 +163,8 @@ bool QtVaneApp::removeThreadHandler(ThreadSignalHandler *handler) {
    handler->deleteLater();
    if (handlers.isEmpty()) {
       if (const int lost = lostOutputs()) {
-         std::cerr << lost << (lost == 1 ? " output was" : " outputs were")
-                   << " lost (see the messages above); the run ends with exit status 1" << std::endl;
+         logLines(std::to_string(lost) + (lost == 1 ? " output was" : " outputs were") +
+                  " lost (see the messages above); the run ends with exit status 1");
          failed = true;
       }
       exit(exitStatus());

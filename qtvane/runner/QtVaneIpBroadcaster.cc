@@ -3,9 +3,9 @@
 #include <QHostInfo>
 #include <QTimer>
 #include <QUdpSocket>
-#include <iostream>
 
 #include "NorvaneWire.h"
+#include "RunnerLog.h"
 
 namespace NV {
 
@@ -17,8 +17,7 @@ QtVaneIpBroadcaster::QtVaneIpBroadcaster(QObject *parent, const QString &_name, 
    if (setting == "off") {
       enabled = false;
    } else if (!setting.isEmpty() && !destination.setAddress(QString::fromLatin1(setting))) {
-      std::cerr << "NORVANE_ANNOUNCE_ADDRESS is not an address: " << setting.constData()
-                << "; announcing nothing" << std::endl;
+      logLines("NORVANE_ANNOUNCE_ADDRESS is not an address: " + setting.toStdString() + "; announcing nothing");
       enabled = false;
    }
    if (!enabled) return;

@@ -1,9 +1,8 @@
 #include "QtVaneProcessingThread.h"
 
-#include <iostream>
-
 #include "Network.h"
 #include "QtRunContext.h"
+#include "RunnerLog.h"
 
 namespace NV {
 
@@ -16,7 +15,7 @@ QtVaneProcessingThread::QtVaneProcessingThread(QtVaneApp *_app, UIDocument *docu
 QtVaneProcessingThread::~QtVaneProcessingThread() { delete context; }
 
 void QtVaneProcessingThread::run() {
-   std::cerr << "QtVaneProcessingThread::run()" << std::endl;
+   logLines("QtVaneProcessingThread::run()");
    msleep(100);
    // A stop asked by the user is a normal end.
    if (context) result = context->run() || context->stoppedByUser();

@@ -1,4 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <QSet>
 #include <QTcpServer>
@@ -6,15 +11,51 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "NorvaneTCPServer.h"
 #include "NorvaneWire.h"
 #include "ObjectParser.h"
+#include "ProbeProtocol.h"
 #include "documents.h"
 #include "harness.h"
+#include "nvtest.h"
 
 using namespace NV;
 using namespace NV::test;
+
+namespace {
+
+// A probe client on a thread of its own, on a blocking socket: sends all its
+// requests at once, then reads until the reply that ends with `last`.
+bool sendAndAwait(int port, const std::string &requests, const std::string &last) {
+   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+   const timeval patience{30, 0};
+   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+   sockaddr_in address{};
+   address.sin_family = AF_INET;
+   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+   address.sin_port = htons(static_cast<std::uint16_t>(port));
+   bool done = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+   for (std::size_t sent = 0; done && sent < requests.size();) {
+      const ssize_t n = ::send(fd, requests.data() + sent, requests.size() - sent, MSG_NOSIGNAL);
+      done = n > 0;
+      if (done) sent += static_cast<std::size_t>(n);
+   }
+   std::string received;
+   while (done && received.find(last) == std::string::npos) {
+      char block[65536];
+      const ssize_t n = ::recv(fd, block, sizeof block, 0);
+      done = n > 0;
+      if (done) received.append(block, static_cast<std::size_t>(n));
+   }
+   ::close(fd);
+   return done;
+}
+
+}  // namespace
 
 TEST(ProbeServerTest, ListConnectAndValues) {
    DocumentFile doc(countingLoop(300, 2000));
@@ -220,9 +261,10 @@ TEST(ProbeServerTest, ServesABoundedNumberOfClientsAtOnce) {
    EXPECT_EQ(answer, "size: 2");
 }
 
-// A peer's garbage does not reach the runner's log: one unknown request is
-// shown, cut short, and the others are counted when the client leaves.
-TEST(ProbeServerTest, UnknownRequestsAreShownOnceAndCounted) {
+// A peer's garbage does not reach the runner's log: the first unknown
+// requests are shown cut short and printable, and the others counted when
+// the client leaves.
+TEST(ProbeServerTest, UnknownRequestsAreShownCutShortAndCounted) {
    DocumentFile doc(countingLoop(1000000, 1000));
    Runner runner({doc.path()});
    ProbeClient client(runner.serverPort());
@@ -237,15 +279,104 @@ TEST(ProbeServerTest, UnknownRequestsAreShownOnceAndCounted) {
    // Answered after every line before it was handled.
    ASSERT_EQ(client.ask("list\n"), "size: 2");
    client.socket.disconnectFromHost();
-   const std::string counted = "The probe client sent 999 more unknown commands, not shown\n";
+   const std::string counted = "The probe client sent " + std::to_string(1000 - RequestLog::shownPerKind) +
+                               " more unknown commands, not shown\n";
    QElapsedTimer clock;
    clock.start();
    while (runner.err().find(counted) == std::string::npos && clock.elapsed() < 10000)
       runner.process.waitForReadyRead(100);
    const std::string err = runner.err();
-   EXPECT_NE(err.find("unknown command : zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??...\n"),
-             std::string::npos)
-       << err.substr(before, 4096);
+   const std::string shown =
+       "unknown command : zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??zq#??...\n";
+   EXPECT_EQ(occurrences(err, shown), RequestLog::shownPerKind) << err.substr(before, 4096);
    EXPECT_NE(err.find(counted), std::string::npos);
    EXPECT_LT(err.size() - before, std::size_t{1} << 20);
+}
+
+// Many clients at once, each sending every kind of request many times: the
+// log shows the first few of each kind per client and one line of counts as
+// each leaves, every line whole.
+TEST(ProbeServerTest, ManyClientsRequestsLeaveAShortLogOfWholeLines) {
+   DocumentFile doc(countingLoop(1000000, 1000));
+   Runner runner({doc.path()});
+   const int port = runner.serverPort();
+   const std::size_t before = runner.err().size();
+   constexpr int clients = 48;
+   constexpr int rounds = 100;
+   std::vector<std::thread> threads;
+   std::vector<char> answered(clients, 0);
+   std::atomic<int> finished{0};
+   for (int c = 0; c < clients; c++) {
+      threads.emplace_back([&, c] {
+         std::string requests;
+         for (int i = 0; i < 5; i++) requests += "which\n";
+         for (int i = 0; i < rounds; i++)
+            requests += "list\nconnect 9\x1b[31m\ndisconnect 1\nhello " + std::to_string(c) + " garbage\n";
+         // The last reply says that every request before it was served.
+         const std::string last = "connect failed end" + std::to_string(c) + "\n";
+         requests += "connect end" + std::to_string(c) + "\n";
+         answered[c] = sendAndAwait(port, requests, last);
+         ++finished;
+      });
+   }
+   QElapsedTimer clock;
+   clock.start();
+   const auto leftLines = [&] { return occurrences(runner.err().substr(before), " not shown\n"); };
+   while ((finished < clients || leftLines() < clients) && clock.elapsed() < 60000)
+      runner.process.waitForReadyRead(50);
+   for (std::thread &t : threads) t.join();
+   for (int c = 0; c < clients; c++) EXPECT_TRUE(answered[c]) << c;
+
+   const std::string err = runner.err().substr(before);
+   const long long hidden = rounds - RequestLog::shownPerKind;
+   const std::string left = "The probe client sent 2 more which commands, " + std::to_string(hidden) +
+                            " more disconnect commands, " + std::to_string(hidden + 1) + " more connect commands, " +
+                            std::to_string(hidden) + " more list commands and " + std::to_string(hidden) +
+                            " more unknown commands, not shown";
+   const QRegularExpression wellFormed(
+       "^(?:which|size: 2|\\d+ [12] OUTPUT \\S+ INPUT \\S+|connect failed 9\\?\\[31m|disconnect ok 1|"
+       "unknown command : hello \\d+ garbage|QtVaneProcessingThread::run\\(\\)|" +
+       QRegularExpression::escape(QString::fromStdString(left)) + ")$");
+   long long lines = 0;
+   for (const QString &line : QString::fromStdString(err).split('\n', Qt::SkipEmptyParts)) {
+      EXPECT_TRUE(wellFormed.match(line).hasMatch()) << line.toStdString();
+      lines++;
+   }
+   EXPECT_EQ(occurrences(err, left + "\n"), clients) << err.substr(0, 4096);
+   for (const char *kind : {"which\n", "disconnect ok 1\n", "size: 2\n"})
+      EXPECT_EQ(occurrences(err, kind), clients * RequestLog::shownPerKind) << kind;
+   // Each client's shown requests and counts: a few hundred bytes, however
+   // many requests it sent.
+   EXPECT_LT(err.size(), std::size_t{clients} * 1024) << lines;
+}
+
+// A request line over the bound ends the connection without an answer,
+// whether it arrives whole or in pieces; the lines before it are answered.
+TEST(ProbeServerTest, ALineOverTheBoundIsRefusedHoweverItArrives) {
+   DocumentFile doc(countingLoop(1000000, 1000));
+   Runner runner({doc.path()});
+   const int port = runner.serverPort();
+   const QByteArray overlong = "list " + QByteArray(70000 - 6, 'x') + "\n";
+   const QByteArray refused = "Probe client sent a request line longer than 65536 bytes; disconnecting it\n";
+   for (const bool whole : {true, false}) {
+      SCOPED_TRACE(whole ? "whole" : "in pieces");
+      ProbeClient client(port);
+      if (whole) {
+         client.send("list\n" + overlong + "list\n");
+      } else {
+         client.send("list\n" + overlong.left(40000));
+         ASSERT_EQ(client.line(), "size: 2");
+         client.send(overlong.mid(40000) + "list\n");
+      }
+      while (client.socket.state() == QAbstractSocket::ConnectedState && client.socket.waitForReadyRead(10000))
+         client.received += client.socket.readAll();
+      client.received += client.socket.readAll();
+      EXPECT_EQ(client.socket.state(), QAbstractSocket::UnconnectedState);
+      EXPECT_EQ(client.received.count("size: 2\n"), whole ? 1 : 0) << client.received.toStdString();
+   }
+   QElapsedTimer clock;
+   clock.start();
+   while (occurrences(runner.err(), refused.toStdString()) < 2 && clock.elapsed() < 10000)
+      runner.process.waitForReadyRead(100);
+   EXPECT_EQ(occurrences(runner.err(), refused.toStdString()), 2) << runner.err();
 }

@@ -66,6 +66,13 @@ TEST(RunnerTest, RunsADocumentAndPrintsItsOutputsInOrder) {
    std::string err = runner.err();
    EXPECT_NE(err.find(std::string("Loading : ") + TEST_TOOLBOX_DIR + "/libnvtest.tlb ... OK\n"), std::string::npos) << err;
    EXPECT_NE(err.find("QtVaneProcessingThread::run()"), std::string::npos);
+   // What a toolbox prints while it loads (the microphone array's does)
+   // stands on lines of its own.
+   const QRegularExpression loaded("^Loading : /\\S+ \\.\\.\\. OK$");
+   for (const QString &line : QString::fromStdString(err).split('\n'))
+      if (line.contains("Loading : ")) {
+         EXPECT_TRUE(loaded.match(line).hasMatch()) << line.toStdString();
+      }
 }
 
 TEST(RunnerTest, ToolboxNodesRunThroughIterators) {
@@ -103,6 +110,7 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
       std::string stdinText;
       std::string errText;
    };
+   DocumentFile good(twoConstants());
    DocumentFile failing(R"(<?xml version="1.0" encoding="UTF-8"?>
 <Document version="1">
   <Network name="MAIN" type="plain">
@@ -151,7 +159,12 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
         "(Vector<ObjectRef> given where Vector<float> is expected)\n"},
        {"loop of links", {looped.path()}, "", "Node b: frame 0 of output OUTPUT depends on itself"},
        {"input node", {withInput.path()}, "", "QtRunContext::run() - main network has input node"},
-       {"missing file", {"/nonexistent/doc.n"}, "", "doc.n"},
+       {"missing file", {"/nonexistent/doc.n"}, "", "Cannot open document file '/nonexistent/doc.n': No such file or directory"},
+       {"a folder", {failing.folder()}, "", "Cannot read document file '" + failing.folder().toStdString() + "': Is a directory"},
+       // Every document is loaded before any runs.
+       {"one of two missing", {good.path(), "/nonexistent/doc.n"}, "", "'/nonexistent/doc.n': No such file"},
+       {"unknown option", {"--verbose", good.path()}, "", "'--verbose' is not an option\nUsage : "},
+       {"editor option later", {good.path(), "--editor"}, "", "'--editor' must be the first argument\nUsage : "},
        {"empty standard input", {"/dev/stdin"}, "", ""},
        {"malformed", {"/dev/stdin"}, "<Document", ""},
        {"chain too long", {"/dev/stdin"}, deepDocument(100001, false), "; at most 100000 can run"},
@@ -265,7 +278,7 @@ TEST(RunnerTest, ScansEveryNorvanePathEntryAndReportsBrokenLibraries) {
    Runner runner({doc.path()}, env);
    ASSERT_TRUE(runner.finish());
    std::string err = runner.err();
-   std::string line = "Loading : " + broken.filePath("libbroken.tlb").toStdString() + "... FAILED. Error message : ";
+   std::string line = "Loading : " + broken.filePath("libbroken.tlb").toStdString() + " ... FAILED. Error message : ";
    EXPECT_NE(err.find(line), std::string::npos) << err;
    EXPECT_EQ(runner.out(), "<int 1 >\n<float 2.5 >\n");
 }
