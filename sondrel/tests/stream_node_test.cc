@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "pcm16.h"
 #include "plugin.h"
 #include "python_reference.h"
+#include "stalled_names.h"
 
 namespace NV {
 namespace {
@@ -330,6 +332,39 @@ TEST(SaveAudioStreamTCPNode, ConnectionThatHangsDoesNotHoldTheDocument) {
              "SaveAudioStreamTCP : Connection successful! Mapped sourceId=1 with server:127.0.0.1:" +
                  std::to_string(ports[0]) + "\n");
    ::close(filler);
+}
+
+// A server named by a host name whose lookup does not end holds neither the
+// document nor the node's end; a lookup that is answered connects.
+TEST(SaveAudioStreamTCPNode, AHostNameLookupThatHangsHoldsNeitherTheDocumentNorItsEnd) {
+   StalledNames names;
+   LoopbackServer server;
+   const std::array<int, 4> ports{server.port(), refusingPort(), refusingPort(), refusingPort()};
+   ParameterSet params = servers(ports);
+   params.add("HOST0", textObject("stalled.invalid"));
+   const OneSource input(1, 10, 6);
+   const ToolboxRig::Inputs inputs{{"SOURCES", input.audio}, {"SRC_POS", input.records}};
+   auto rig = std::make_unique<ToolboxRig>("SaveAudioStreamTCP", params, inputs);
+   testing::internal::CaptureStdout();
+   using Clock = std::chrono::steady_clock;
+   Clock::time_point start = Clock::now();
+   for (int f = 0; f < 10; ++f) EXPECT_EQ(recordAt(rig->out(f, OUTPUT_SRC_POS), 0).port, ports[0]) << "frame " << f;
+   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+   start = Clock::now();
+   rig.reset();
+   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "the end waited for the lookup";
+   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+   EXPECT_EQ(names.calls(), 1);
+
+   names.answer();
+   testing::internal::CaptureStdout();
+   rig = std::make_unique<ToolboxRig>("SaveAudioStreamTCP", params, inputs);
+   for (int f = 0; f < 10; ++f) rig->out(f, OUTPUT_SRC_POS);
+   const int fd = server.accept();
+   ASSERT_GE(fd, 0);
+   EXPECT_EQ(pcm16Samples(received(fd, 2 * 20)),
+             (std::vector<int>{0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99, 108, 117, 126, 135, 144, 153, 162, 171}));
+   EXPECT_NE(testing::internal::GetCapturedStdout().find("Connection successful!"), std::string::npos);
 }
 
 TEST(SaveAudioStreamTCPNode, RefusesWrongValuesBeforeSendingAnything) {

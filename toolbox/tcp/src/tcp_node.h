@@ -12,6 +12,7 @@
 #include <string>
 
 #include "BufferedNode.h"
+#include "host_connect.h"
 
 namespace NV {
 
@@ -20,12 +21,13 @@ QString textParameter(const ParameterSet &params, const std::string &name);
 quint16 portParameter(Node &node, const ParameterSet &params);
 
 // Connects to HOSTNAME:PORT, write-only, waiting up to WAITFORCONNECTED ms
-// (less once a stop is requested).
+// (less once a stop is requested), the lookup of a host name included.
 class TcpClient {
    std::string who;
    QString host;
    quint16 port;
    int waitMs;
+   HostLookup lookup;
    QTcpSocket socket;
 
  public:
