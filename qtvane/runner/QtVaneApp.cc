@@ -16,6 +16,7 @@
 #include "UIDocument.h"
 #include "UINodeRepository.h"
 #include "UserException.h"
+#include "forced_end.h"
 #include "lost_output.h"
 
 extern char **environ;
@@ -131,6 +132,8 @@ void QtVaneApp::stopDocuments() {
    userStopRequest() = true;
    // A node blocked in a read sees no frame boundary.
    QTimer::singleShot(stopGraceMs, this, [] {
+      // Recordings are left readable: a file update under way is let finish.
+      beginForcedEnd(forcedEndWait);
       std::cerr << "A document did not stop within " << stopGraceMs / 1000 << " s; ending without its cleanup"
                 << std::endl;
       ::_exit(1);
