@@ -64,7 +64,7 @@ class StreamWriter : public SourceStream {
    // Sends every byte unless stopped or the connection breaks.
    bool send(const std::string &bytes);
    enum class Wait { Ready, TimedOut, Stopped };
-   // Waits until fd can take more bytes, or its connection attempt is over.
+   // Waits until fd can take more bytes.
    Wait waitWritable(int fd, std::chrono::steady_clock::time_point until);
 };
 

@@ -3,7 +3,8 @@
 
 // What the TCP nodes share: their parameters, a client socket that connects
 // on demand and a server that follows the newest connection. Everything runs
-// on the document's thread with blocking waits and no event loop.
+// on the document's thread with bounded waits and no event loop, but for the
+// lookup of a host name, which has a thread of its own.
 
 #include <QHostAddress>
 #include <QString>
