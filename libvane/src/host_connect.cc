@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -86,19 +87,25 @@ HostLookup::Addresses HostLookup::find(const std::string &host, int port, Clock:
       return {nullptr, release};
    }
    if (!pending || pending->host != host || pending->service != service) {
-      pending = std::make_shared<Pending>();
-      pending->host = host;
-      pending->service = service;
-      std::thread([job = pending, resolve = hostResolver()] {
-         const addrinfo hints = streamHints(AI_NUMERICSERV);
-         addrinfo *answer = nullptr;
-         const int result = resolve(job->host.c_str(), job->service.c_str(), &hints, &answer);
-         std::lock_guard<std::mutex> hold(job->lock);
-         job->status = result;
-         job->found = result == 0 ? answer : nullptr;
-         job->done = true;
-         job->finished.notify_all();
-      }).detach();
+      auto job = std::make_shared<Pending>();
+      job->host = host;
+      job->service = service;
+      try {
+         std::thread([job, resolve = hostResolver()] {
+            const addrinfo hints = streamHints(AI_NUMERICSERV);
+            addrinfo *answer = nullptr;
+            const int result = resolve(job->host.c_str(), job->service.c_str(), &hints, &answer);
+            std::lock_guard<std::mutex> hold(job->lock);
+            job->status = result;
+            job->found = result == 0 ? answer : nullptr;
+            job->done = true;
+            job->finished.notify_all();
+         }).detach();
+      } catch (const std::system_error &e) {
+         error = std::string("the lookup of ") + host + " could not start: " + e.what();
+         return {nullptr, release};
+      }
+      pending = std::move(job);
    }
    const std::shared_ptr<Pending> job = pending;
    std::unique_lock<std::mutex> hold(job->lock);
