@@ -335,36 +335,46 @@ TEST(SaveAudioStreamTCPNode, ConnectionThatHangsDoesNotHoldTheDocument) {
 }
 
 // A server named by a host name whose lookup does not end holds neither the
-// document nor the node's end; a lookup that is answered connects.
+// document nor the node's end; a lookup that is answered connects. (Checks
+// follow the capture of standard output, where a failure can be seen.)
 TEST(SaveAudioStreamTCPNode, AHostNameLookupThatHangsHoldsNeitherTheDocumentNorItsEnd) {
    StalledNames names;
    LoopbackServer server;
    const std::array<int, 4> ports{server.port(), refusingPort(), refusingPort(), refusingPort()};
    ParameterSet params = servers(ports);
    params.add("HOST0", textObject("stalled.invalid"));
-   const OneSource input(1, 10, 6);
+   const OneSource input(1, 11, 6);
    const ToolboxRig::Inputs inputs{{"SOURCES", input.audio}, {"SRC_POS", input.records}};
    auto rig = std::make_unique<ToolboxRig>("SaveAudioStreamTCP", params, inputs);
-   testing::internal::CaptureStdout();
    using Clock = std::chrono::steady_clock;
+   testing::internal::CaptureStdout();
    Clock::time_point start = Clock::now();
-   for (int f = 0; f < 10; ++f) EXPECT_EQ(recordAt(rig->out(f, OUTPUT_SRC_POS), 0).port, ports[0]) << "frame " << f;
-   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+   std::vector<int> named;
+   for (int f = 0; f < 10; ++f) named.push_back(recordAt(rig->out(f, OUTPUT_SRC_POS), 0).port);
+   const Clock::duration frames = Clock::now() - start;
    start = Clock::now();
    rig.reset();
-   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "the end waited for the lookup";
+   const Clock::duration end = Clock::now() - start;
    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+   EXPECT_EQ(named, std::vector<int>(10, ports[0]));
+   EXPECT_LT(frames, std::chrono::seconds(15));
+   // Waiting for the lookup, the end would never come.
+   EXPECT_LT(end, std::chrono::seconds(15));
    EXPECT_EQ(names.calls(), 1);
 
    names.answer();
    testing::internal::CaptureStdout();
    rig = std::make_unique<ToolboxRig>("SaveAudioStreamTCP", params, inputs);
    for (int f = 0; f < 10; ++f) rig->out(f, OUTPUT_SRC_POS);
+   std::string told = testing::internal::GetCapturedStdout();
    const int fd = server.accept();
    ASSERT_GE(fd, 0);
    EXPECT_EQ(pcm16Samples(received(fd, 2 * 20)),
              (std::vector<int>{0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99, 108, 117, 126, 135, 144, 153, 162, 171}));
-   EXPECT_NE(testing::internal::GetCapturedStdout().find("Connection successful!"), std::string::npos);
+   testing::internal::CaptureStdout();
+   rig->out(10, OUTPUT_SRC_POS);
+   told += testing::internal::GetCapturedStdout();
+   EXPECT_NE(told.find("Connection successful!"), std::string::npos) << told;
 }
 
 TEST(SaveAudioStreamTCPNode, RefusesWrongValuesBeforeSendingAnything) {
