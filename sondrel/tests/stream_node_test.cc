@@ -12,6 +12,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -352,6 +353,10 @@ TEST(SaveAudioStreamTCPNode, AHostNameLookupThatHangsHoldsNeitherTheDocumentNorI
    std::vector<int> named;
    for (int f = 0; f < 10; ++f) named.push_back(recordAt(rig->out(f, OUTPUT_SRC_POS), 0).port);
    const Clock::duration frames = Clock::now() - start;
+   // The end comes while the lookup hangs.
+   for (start = Clock::now(); names.calls() == 0 && Clock::now() - start < std::chrono::seconds(15);)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   const int lookups = names.calls();
    start = Clock::now();
    rig.reset();
    const Clock::duration end = Clock::now() - start;
@@ -360,7 +365,7 @@ TEST(SaveAudioStreamTCPNode, AHostNameLookupThatHangsHoldsNeitherTheDocumentNorI
    EXPECT_LT(frames, std::chrono::seconds(15));
    // Waiting for the lookup, the end would never come.
    EXPECT_LT(end, std::chrono::seconds(15));
-   EXPECT_EQ(names.calls(), 1);
+   EXPECT_EQ(lookups, 1);
 
    names.answer();
    testing::internal::CaptureStdout();

@@ -392,6 +392,10 @@ TEST(TcpSenders, AHostNameLookupEndsWithTheWaitOrAStop) {
       clock.start();
       const bool sentBeforeAnswers = flag(bounded.out(0)) || flag(bounded.out(1));
       const qint64 timedOut = clock.elapsed();
+      // Both frames' lookups, had each its own, would have begun by now.
+      while (names.calls() == 0 && clock.elapsed() < 15000)
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
       const int lookupsOfOne = names.calls();
 
       params.add("WAITFORCONNECTED", intObject(-1));
