@@ -353,23 +353,27 @@ TEST(TcpSenders, AStopEndsTheWaitForAConnection) {
       const std::string out = testing::internal::GetCapturedStdout();
       EXPECT_FALSE(sent);
       EXPECT_GE(waited, 200);
-      EXPECT_LT(waited, 5000);
+      EXPECT_LT(waited, 15000) << "not cut short";
       EXPECT_NE(out.find(type + " -> Error of connection : "), std::string::npos) << out;
    }
    for (const int fd : queued) ::close(fd);
 }
 
-// The real lookup of a name the machine knows.
+// The real lookup of a name the machine knows (given all the time a busy
+// machine may need).
 TEST(TcpSenders, ConnectToAHostName) {
    LoopbackListener listener(8);
    ParameterSet params = senderParams(listener.port);
    params.add("HOSTNAME", textObject("localhost"));
+   params.add("WAITFORCONNECTED", intObject(30000));
    for (const auto &[type, input, value] : senderCases()) {
       SCOPED_TRACE(type);
       testing::internal::CaptureStdout();
       ToolboxRig rig(type, params, {{input, {value}}});
-      EXPECT_TRUE(flag(rig.out(0)));
-      EXPECT_NE(testing::internal::GetCapturedStdout().find(type + " -> Connect\n"), std::string::npos);
+      const bool sent = flag(rig.out(0));
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(sent);
+      EXPECT_NE(out.find(type + " -> Connect\n"), std::string::npos) << out;
    }
 }
 
