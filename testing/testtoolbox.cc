@@ -85,6 +85,27 @@ class TestTrace : public BufferedNode {
    }
 };
 
+// INPUT passed on up to frame AT; there it says "hanging" on standard output
+// and never returns, whatever a stop asks: a node blocked for good.
+class TestHang : public BufferedNode {
+   int input;
+   int at;
+
+ public:
+   TestHang(std::string name, const ParameterSet &params) : BufferedNode(std::move(name), params) {
+      input = addInput("INPUT");
+      addOutput("OUTPUT");
+      at = dereference_cast<int>(params.get("AT"));
+   }
+   void calculate(int, int count, Buffer &out) override {
+      if (count == at) {
+         std::cout << "hanging\n" << std::flush;
+         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+      }
+      out[count] = getInput(input, count);
+   }
+};
+
 // What a separation node hands a recorder: every frame, talker 1 with 256
 // samples of a ramp on SOURCES, and no source records on POSITIONS.
 class TestTalker : public BufferedNode {
@@ -115,6 +136,8 @@ static int dummy_initializer_for_TestPace =
 static int dummy_initializer_for_TestFail =
     Node::addFactory("TestFail", new NodeFactory<TestFail>("TestFail")) + Node::addXPM("TestFail", nullptr);
 
+static int dummy_initializer_for_TestHang =
+    Node::addFactory("TestHang", new NodeFactory<TestHang>("TestHang")) + Node::addXPM("TestHang", nullptr);
 static int dummy_initializer_for_TestTrace =
     Node::addFactory("TestTrace", new NodeFactory<TestTrace>("TestTrace")) + Node::addXPM("TestTrace", nullptr);
 static int dummy_initializer_for_TestTalker =

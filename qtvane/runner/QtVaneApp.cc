@@ -17,6 +17,7 @@
 #include "UIDocument.h"
 #include "UINodeRepository.h"
 #include "UserException.h"
+#include "forced_end.h"
 #include "lost_output.h"
 
 extern char **environ;
@@ -150,6 +151,8 @@ void QtVaneApp::stopDocuments() {
    userStopRequest() = true;
    // A node blocked in a read sees no frame boundary.
    QTimer::singleShot(stopGraceMs, this, [] {
+      // Recordings are left readable: a file update under way is let finish.
+      beginForcedEnd(forcedEndWait);
       logLines("A document did not stop within " + std::to_string(stopGraceMs / 1000) +
                " s; ending without its cleanup");
       ::_exit(1);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QObject>
+#include <chrono>
 
 namespace NV {
 
@@ -13,7 +14,7 @@ class ThreadSignalHandler;
 // command line on a thread of its own, and ends when the last has ended.
 // SIGTERM and SIGINT stop every document between frames, as the end of its
 // run does; a document that has not stopped after stopGraceMs ends the runner
-// without its cleanup.
+// without its cleanup, once the file updates under way are done.
 class QtVaneApp : public QCoreApplication {
    Q_OBJECT
 
@@ -39,6 +40,8 @@ class QtVaneApp : public QCoreApplication {
 
  private:
    static constexpr int stopGraceMs = 3000;
+   // How long the forced end waits for a file update under way.
+   static constexpr std::chrono::milliseconds forcedEndWait{1000};
 
    QList<ThreadSignalHandler *> handlers;
    bool running = false;

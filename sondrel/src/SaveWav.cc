@@ -7,9 +7,9 @@
 
 namespace NV {
 
-// Records each source of the separated-audio map and writes every finished
-// recording to BASENAME<id>.wav from a writer thread of its own, so that the
-// document's thread never waits for the disk.
+// Records each source of the separated-audio map to BASENAME<id>.wav, the
+// file growing with the recording, from a writer thread of its own, so that
+// the document's thread never waits for the disk.
 class SaveWav : public WavRecorderNode<std::mutex> {
    std::mutex workLock;
    std::condition_variable workReady;
@@ -31,7 +31,7 @@ class SaveWav : public WavRecorderNode<std::mutex> {
  public:
    SaveWav(std::string nodeName, const ParameterSet &params)
        : WavRecorderNode(std::move(nodeName), params, "SaveWav", false) {
-      writer = std::thread([this] { writeFinished([this] { waitForWork(); }); });
+      writer = std::thread([this] { writeRecordings([this] { waitForWork(); }); });
    }
 
    ~SaveWav() override {

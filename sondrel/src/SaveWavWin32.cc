@@ -18,7 +18,7 @@ class SaveWavWin32 : public WavRecorderNode<QMutex>, public QThread {
  protected:
    void run() override {
       std::cerr << "rec_thread : starting" << std::endl;
-      writeFinished([this] { work.acquire(1); });
+      writeRecordings([this] { work.acquire(1); });
       std::cerr << "rec_thread : done!" << std::endl;
    }
 

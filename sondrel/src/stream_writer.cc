@@ -1,6 +1,5 @@
 #include "stream_writer.h"
 
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -81,27 +80,8 @@ void StreamWriter::run() {
 }
 
 bool StreamWriter::connect() {
-   addrinfo hints{};
-   hints.ai_family = AF_UNSPEC;
-   hints.ai_socktype = SOCK_STREAM;
-   addrinfo *found = nullptr;
-   if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-   const Clock::time_point deadline = Clock::now() + connectTimeout;
-   for (addrinfo *a = found; a && socket < 0 && !stopping; a = a->ai_next) {
-      const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-      if (fd < 0) continue;
-      bool made = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
-      if (!made && errno == EINPROGRESS && waitWritable(fd, deadline) == Wait::Ready) {
-         int error = 0;
-         socklen_t size = sizeof error;
-         made = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-      }
-      if (made)
-         socket = fd;
-      else
-         ::close(fd);
-   }
-   ::freeaddrinfo(found);
+   std::string error;
+   socket = connectWithin(lookup, host, port, Clock::now() + connectTimeout, [this] { return stopping.load(); }, error);
    return socket >= 0;
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_connect.h"
 #include "stream_slots.h"
 
 namespace NV {
@@ -26,7 +27,8 @@ class StreamWriter : public SourceStream {
    // Frames waiting for the network beyond this many are refused: a server
    // that reads slowly, or not at all, costs bounded memory.
    static constexpr std::size_t maxQueued = 64;
-   // How long a connection may take to be made.
+   // How long a connection may take to be made, the lookup of a host name
+   // included.
    static constexpr std::chrono::milliseconds connectTimeout{5000};
    // A frame not out within this long is reported.
    static constexpr std::chrono::milliseconds writeTimeout{10};
@@ -52,6 +54,7 @@ class StreamWriter : public SourceStream {
    std::mutex lock;
    std::condition_variable changed;
    std::deque<std::vector<float>> queue;
+   HostLookup lookup;
    int socket = -1;
    int phase = 0;
    std::thread thread;
@@ -61,7 +64,7 @@ class StreamWriter : public SourceStream {
    // Sends every byte unless stopped or the connection breaks.
    bool send(const std::string &bytes);
    enum class Wait { Ready, TimedOut, Stopped };
-   // Waits until fd can take more bytes, or its connection attempt is over.
+   // Waits until fd can take more bytes.
    Wait waitWritable(int fd, std::chrono::steady_clock::time_point until);
 };
 

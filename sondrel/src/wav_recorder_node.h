@@ -10,8 +10,8 @@
 namespace NV {
 
 // The node both WAV recorders are: frames computed in order go into the
-// tables under Mutex, and a writer thread of the subclass writes each
-// finished recording. The subclass starts its thread in its constructor and,
+// tables under Mutex, and a writer thread of the subclass takes what they
+// hold for the files. The subclass starts its thread in its constructor and,
 // in its destructor, stops it with stopWriter() and waits for it; this
 // class's destructor then writes whatever the run left.
 template <class Mutex>
@@ -21,6 +21,7 @@ class WavRecorderNode : public BufferedNode {
 
  protected:
    WavRecordings recordings;
+   WavFiles files;
    Mutex tables;
    std::atomic<bool> running{false};
 
@@ -29,16 +30,16 @@ class WavRecorderNode : public BufferedNode {
 
    // The writer thread's loop; waitForWork takes one unit of work.
    template <class Wait>
-   void writeFinished(Wait &&waitForWork) {
+   void writeRecordings(Wait &&waitForWork) {
       while (running) {
          waitForWork();
-         std::optional<Recording> next;
+         std::vector<RecordingPiece> work;
          {
             std::lock_guard<Mutex> hold(tables);
             if (!running) break;
-            next = recordings.takePending();
+            work = recordings.takeWork();
          }
-         if (next) recordings.write(*next);
+         for (const RecordingPiece &piece : work) files.write(piece);
       }
    }
 
@@ -60,17 +61,17 @@ WavRecorderNode<Mutex>::WavRecorderNode(std::string nodeName, const ParameterSet
     : BufferedNode(std::move(nodeName), params),
       sourcesID(addInput("SOURCES")),
       positionsID(addInput("SRC_POS")),
-      recordings(object_cast<String>(params.get("BASENAME")), label, verbose) {
+      files(object_cast<String>(params.get("BASENAME")), label, verbose) {
    addOutput("OUTPUT");
    inOrder = true;
    running = true;
 }
 
-// Nothing is lost at the end of a run: recordings still pending, and those in
-// progress that are long enough to keep, are written now.
+// Nothing is lost at the end of a run: every recording long enough to keep
+// is written to its end now.
 template <class Mutex>
 WavRecorderNode<Mutex>::~WavRecorderNode() {
-   for (const Recording &rec : recordings.takeRemaining()) recordings.write(rec);
+   for (const RecordingPiece &piece : recordings.takeRemaining()) files.write(piece);
 }
 
 template <class Mutex>
@@ -80,7 +81,7 @@ void WavRecorderNode<Mutex>::calculate(int, int count, Buffer &out) {
    // The tracked sources must be a list, though the recorder reads none of them.
    object_cast<Vector<ObjectRef>>(getInput(positionsID, count));
    std::lock_guard<Mutex> hold(tables);
-   for (int n = recordings.record(map, count); n > 0; --n) post();
+   if (recordings.record(map, count)) post();
    out[count] = sources;
 }
 

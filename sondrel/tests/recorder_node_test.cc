@@ -113,9 +113,12 @@ TEST(WavRecorderNodes, QtRecorderTellsItsProgressOnStandardError) {
 
    const std::vector<ObjectRef> maps = sourceMaps({2}, 70, 9, [](int, int f) { return f <= 30; });
    const std::string err = capturedStderr([&] { recordAll("SaveWavWin32", dir / "one_", maps); });
-   const std::string lines = "writeWav : filename =  " + dir / "one_2.wav" + "\nwriteWavHeader : datasize =  " +
-                             std::to_string(2 * 31 * 3) + "\n";
-   EXPECT_NE(err.find(lines), std::string::npos) << err;
+   // The file is begun by the writer thread; its end may come after the
+   // thread's, when the node's end finishes it.
+   const std::size_t begun = err.find("writeWav : filename =  " + dir / "one_2.wav" + "\n");
+   ASSERT_NE(begun, std::string::npos) << err;
+   EXPECT_NE(err.find("writeWavHeader : datasize =  " + std::to_string(2 * 31 * 3) + "\n", begun), std::string::npos)
+       << err;
 }
 
 // A file that cannot be written, and a frame that is not audio, are said on

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "pcm16.h"
 #include "plugin.h"
 #include "python_reference.h"
+#include "stalled_names.h"
 
 namespace NV {
 namespace {
@@ -330,6 +333,53 @@ TEST(SaveAudioStreamTCPNode, ConnectionThatHangsDoesNotHoldTheDocument) {
              "SaveAudioStreamTCP : Connection successful! Mapped sourceId=1 with server:127.0.0.1:" +
                  std::to_string(ports[0]) + "\n");
    ::close(filler);
+}
+
+// A server named by a host name whose lookup does not end holds neither the
+// document nor the node's end; a lookup that is answered connects. (Checks
+// follow the capture of standard output, where a failure can be seen.)
+TEST(SaveAudioStreamTCPNode, AHostNameLookupThatHangsHoldsNeitherTheDocumentNorItsEnd) {
+   StalledNames names;
+   LoopbackServer server;
+   const std::array<int, 4> ports{server.port(), refusingPort(), refusingPort(), refusingPort()};
+   ParameterSet params = servers(ports);
+   params.add("HOST0", textObject("stalled.invalid"));
+   const OneSource input(1, 11, 6);
+   const ToolboxRig::Inputs inputs{{"SOURCES", input.audio}, {"SRC_POS", input.records}};
+   auto rig = std::make_unique<ToolboxRig>("SaveAudioStreamTCP", params, inputs);
+   using Clock = std::chrono::steady_clock;
+   testing::internal::CaptureStdout();
+   Clock::time_point start = Clock::now();
+   std::vector<int> named;
+   for (int f = 0; f < 10; ++f) named.push_back(recordAt(rig->out(f, OUTPUT_SRC_POS), 0).port);
+   const Clock::duration frames = Clock::now() - start;
+   // The end comes while the lookup hangs.
+   for (start = Clock::now(); names.calls() == 0 && Clock::now() - start < std::chrono::seconds(15);)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   const int lookups = names.calls();
+   start = Clock::now();
+   rig.reset();
+   const Clock::duration end = Clock::now() - start;
+   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+   EXPECT_EQ(named, std::vector<int>(10, ports[0]));
+   EXPECT_LT(frames, std::chrono::seconds(15));
+   // Waiting for the lookup, the end would never come.
+   EXPECT_LT(end, std::chrono::seconds(15));
+   EXPECT_EQ(lookups, 1);
+
+   names.answer();
+   testing::internal::CaptureStdout();
+   rig = std::make_unique<ToolboxRig>("SaveAudioStreamTCP", params, inputs);
+   for (int f = 0; f < 10; ++f) rig->out(f, OUTPUT_SRC_POS);
+   std::string told = testing::internal::GetCapturedStdout();
+   const int fd = server.accept();
+   ASSERT_GE(fd, 0);
+   EXPECT_EQ(pcm16Samples(received(fd, 2 * 20)),
+             (std::vector<int>{0, 9, 18, 27, 36, 45, 54, 63, 72, 81, 90, 99, 108, 117, 126, 135, 144, 153, 162, 171}));
+   testing::internal::CaptureStdout();
+   rig->out(10, OUTPUT_SRC_POS);
+   told += testing::internal::GetCapturedStdout();
+   EXPECT_NE(told.find("Connection successful!"), std::string::npos) << told;
 }
 
 TEST(SaveAudioStreamTCPNode, RefusesWrongValuesBeforeSendingAnything) {

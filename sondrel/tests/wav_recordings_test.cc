@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,47 +41,76 @@ std::vector<int> everyThird(int from, int to) {
    return out;
 }
 
-// Frames first..last (inclusive) carry source id; answers what record said at
-// each frame up to until.
-std::vector<int> recordRun(WavRecordings &r, int id, int first, int last, int until, int length = 4) {
-   std::vector<int> finished;
-   for (int count = 0; count <= until; ++count) {
-      const bool present = count >= first && count <= last;
-      finished.push_back(r.record(present ? sourcesFrame({{id, countingFrame(0, length)}}) : sourcesFrame({}), count));
-   }
-   return finished;
+// The size a header at the start of bytes gives at offset at.
+std::uint32_t headerField(const std::string &bytes, std::size_t at) {
+   std::uint32_t v = 0;
+   for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+   return v;
 }
 
-TEST(WavRecordings, ASourceGoneForMoreThanThirtyFramesIsFinishedOnceOrDropped) {
-   WavRecordings kept("", "test", false);
-   const std::vector<int> posts = recordRun(kept, 5, 0, 30, 70);
-   EXPECT_EQ(posts[60], 0);
-   EXPECT_EQ(posts[61], 1) << "31 frames, last seen at 30: finished at 61";
-   EXPECT_EQ(std::count(posts.begin(), posts.end(), 1), 1) << "posted once while it waits";
-   std::optional<Recording> rec = kept.takePending();
-   ASSERT_TRUE(rec);
-   EXPECT_EQ(rec->id, 5);
-   EXPECT_EQ(rec->frames.size(), 31u);
-   EXPECT_FALSE(kept.takePending());
+// Whether the file at path is a WAV file whose header counts exactly the
+// sample bytes it holds.
+void expectConsistent(const std::string &path) {
+   const std::string bytes = test::fileContents(path);
+   ASSERT_GE(bytes.size(), wav::headerSize) << path;
+   EXPECT_EQ(headerField(bytes, 4), bytes.size() - 8) << path;
+   EXPECT_EQ(headerField(bytes, 40), bytes.size() - wav::headerSize) << path;
+}
 
-   WavRecordings dropped("", "test", false);
-   const std::vector<int> none = recordRun(dropped, 5, 0, 29, 70);
-   EXPECT_EQ(std::count(none.begin(), none.end(), 1), 0);
+// A whole recording in one piece.
+RecordingPiece whole(int id, std::vector<ObjectRef> frames) { return {id, std::move(frames), true, true}; }
+
+// What the writer is given over a run in which source id is present in frames
+// first..last (inclusive), taking its work after every frame up to until.
+std::vector<RecordingPiece> recordRun(WavRecordings &r, int id, int first, int last, int until, int length = 4) {
+   std::vector<RecordingPiece> pieces;
+   for (int count = 0; count <= until; ++count) {
+      const bool present = count >= first && count <= last;
+      const bool work = r.record(present ? sourcesFrame({{id, countingFrame(0, length)}}) : sourcesFrame({}), count);
+      std::vector<RecordingPiece> taken = r.takeWork();
+      EXPECT_EQ(work, !taken.empty()) << count;
+      for (RecordingPiece &piece : taken) pieces.push_back(std::move(piece));
+   }
+   return pieces;
+}
+
+// A recording goes to the writer once it holds more than 30 frames, then a
+// frame at a time, and is finished 31 frames after its source was last
+// present; one of 30 frames or fewer never reaches the writer.
+TEST(WavRecordings, ARecordingGoesOutAsItGrowsOnceLongEnoughAndEndsOnceGone) {
+   WavRecordings kept;
+   const std::vector<RecordingPiece> pieces = recordRun(kept, 5, 0, 40, 80);
+   ASSERT_EQ(pieces.size(), 12u) << "the first 31 frames, the next 10 one by one, the end";
+   EXPECT_EQ(pieces[0].frames.size(), 31u) << "begun with its 31st frame";
+   EXPECT_TRUE(pieces[0].first);
+   for (std::size_t k = 1; k + 1 < pieces.size(); ++k) {
+      EXPECT_EQ(pieces[k].frames.size(), 1u);
+      EXPECT_FALSE(pieces[k].first || pieces[k].last);
+   }
+   EXPECT_TRUE(pieces.back().last) << "last seen at 40: finished at 71";
+   EXPECT_TRUE(pieces.back().frames.empty());
+   for (const RecordingPiece &piece : pieces) EXPECT_EQ(piece.id, 5);
+   EXPECT_TRUE(kept.takeRemaining().empty());
+
+   WavRecordings dropped;
+   EXPECT_TRUE(recordRun(dropped, 5, 0, 29, 70).empty());
    EXPECT_TRUE(dropped.takeRemaining().empty()) << "30 frames are dropped";
 }
 
-TEST(WavRecordings, ASourceBackWhilePendingKeepsRecordingIntoTheSameFile) {
-   WavRecordings r("", "test", false);
-   recordRun(r, 1, 0, 30, 61);
+TEST(WavRecordings, ASourceBackBeforeItsEndIsTakenGoesOnInTheSameFile) {
+   WavRecordings r;
+   recordRun(r, 1, 0, 30, 30);
+   for (int count = 31; count <= 61; ++count) r.record(sourcesFrame({}), count);
    r.record(sourcesFrame({{1, countingFrame(0, 4)}}), 62);
-   std::optional<Recording> rec = r.takePending();
-   ASSERT_TRUE(rec);
-   EXPECT_EQ(rec->frames.size(), 32u);
-   EXPECT_TRUE(r.takeRemaining().empty());
+   const std::vector<RecordingPiece> pieces = r.takeWork();
+   ASSERT_EQ(pieces.size(), 1u);
+   EXPECT_EQ(pieces[0].frames.size(), 1u);
+   EXPECT_FALSE(pieces[0].first || pieces[0].last);
+   ASSERT_EQ(r.takeRemaining().size(), 1u);
 }
 
-TEST(WavRecordings, TheEndOfARunLeavesPendingAndLongRecordingsToWrite) {
-   WavRecordings r("", "test", false);
+TEST(WavRecordings, TheEndOfARunFinishesEveryRecordingLongEnoughToKeep) {
+   WavRecordings r;
    for (int count = 0; count <= 80; ++count) {
       std::vector<std::pair<int, ObjectRef>> present;
       if (count <= 40) present.push_back({9, countingFrame(0, 2)});  // finished at 71
@@ -90,41 +119,53 @@ TEST(WavRecordings, TheEndOfARunLeavesPendingAndLongRecordingsToWrite) {
       r.record(sourcesFrame(present), count);
    }
    std::vector<int> ids;
-   for (const Recording &rec : r.takeRemaining()) ids.push_back(rec.id);
-   EXPECT_EQ(ids, (std::vector<int>{9, 3}));
+   for (const RecordingPiece &piece : r.takeRemaining()) {
+      ids.push_back(piece.id);
+      EXPECT_TRUE(piece.first && piece.last);
+   }
+   EXPECT_EQ(ids, (std::vector<int>{3, 9}));
    EXPECT_TRUE(r.takeRemaining().empty());
 }
 
-TEST(WavRecordings, FilesHoldEveryThirdSampleAndTheNextFileContinuesThePhase) {
+// Every piece leaves a file that any reader takes whole: its header counts
+// the samples written so far.
+TEST(WavFiles, EveryPieceLeavesAReadableFileAndTheNextFileContinuesThePhase) {
    test::TempDir dir;
-   WavRecordings r(dir / "rec_", "test", false);
+   WavFiles files(dir / "rec_", "test", false);
+   const std::string name = dir / "rec_-1.wav";
    // 31 frames of 5 samples: 155 samples, kept 0, 3, ... 153; the phase left is 1.
-   Recording first{-1, {}};
-   for (int k = 0; k < 31; ++k) first.frames.push_back(countingFrame(5 * k, 5));
-   r.write(first);
-   EXPECT_EQ(wavSamples(dir / "rec_-1.wav"), everyThird(0, 155));
-   Recording second{-1, {countingFrame(0, 10)}};
-   r.write(second);
-   EXPECT_EQ(wavSamples(dir / "rec_-1.wav"), everyThird(1, 10)) << "overwritten, from the phase left";
+   std::vector<ObjectRef> frames;
+   for (int k = 0; k < 31; ++k) frames.push_back(countingFrame(5 * k, 5));
+   files.write({-1, {frames.begin(), frames.begin() + 20}, true, false});
+   expectConsistent(name);
+   EXPECT_EQ(wavSamples(name), everyThird(0, 100));
+   files.write({-1, {frames.begin() + 20, frames.end()}, false, false});
+   expectConsistent(name);
+   files.write({-1, {}, false, true});
+   expectConsistent(name);
+   EXPECT_EQ(wavSamples(name), everyThird(0, 155));
+
+   files.write(whole(-1, {countingFrame(0, 10)}));
+   EXPECT_EQ(wavSamples(name), everyThird(1, 10)) << "overwritten, from the phase left";
+   expectConsistent(name);
 }
 
-TEST(WavRecordings, FailuresAreReportedAndNeverThrown) {
+TEST(WavFiles, FailuresAreReportedAndNeverThrown) {
    test::TempDir dir;
-   Recording mixed{2, {countingFrame(0, 6), ObjectRef(new String("not audio")), countingFrame(6, 6)}};
-   std::string err = test::capturedStderr([&] { WavRecordings(dir / "r", "SaveWav", false).write(mixed); });
+   const std::vector<ObjectRef> mixed{countingFrame(0, 6), ObjectRef(new String("not audio")), countingFrame(6, 6)};
+   std::string err = test::capturedStderr([&] { WavFiles(dir / "r", "SaveWav", false).write(whole(2, mixed)); });
    EXPECT_NE(err.find("SaveWav : frame 1 of source 2 is not a Vector<float>"), std::string::npos) << err;
    EXPECT_EQ(wavSamples(dir / "r2.wav"), everyThird(0, 12)) << "the audio frames are kept";
 
-   err = test::capturedStderr([&] { WavRecordings(dir / "missing/r", "SaveWav", false).write(mixed); });
+   err = test::capturedStderr([&] { WavFiles(dir / "missing/r", "SaveWav", false).write(whole(2, mixed)); });
    EXPECT_NE(err.find("SaveWav : cannot open " + dir / "missing/r2.wav" +
                       " for writing (No such file or directory); the recording of source 2 is lost"),
              std::string::npos)
        << err;
 
-   // A full disk: the file, whose header would claim samples it does not
-   // hold, goes.
+   // A full disk: the file, which lacks samples of the recording, goes.
    std::filesystem::create_symlink("/dev/full", dir / "full2.wav");
-   err = test::capturedStderr([&] { WavRecordings(dir / "full", "SaveWav", false).write(mixed); });
+   err = test::capturedStderr([&] { WavFiles(dir / "full", "SaveWav", false).write(whole(2, mixed)); });
    EXPECT_NE(err.find("SaveWav : writing " + dir / "full2.wav" +
                       " failed; the incomplete file is removed and the recording of source 2 is lost"),
              std::string::npos)
@@ -133,18 +174,18 @@ TEST(WavRecordings, FailuresAreReportedAndNeverThrown) {
 }
 
 // Each recording lost is counted once, for the runner's exit status.
-TEST(WavRecordings, LostRecordingsAreCounted) {
+TEST(WavFiles, LostRecordingsAreCounted) {
    test::TempDir dir;
-   Recording rec{5, {countingFrame(0, 6)}};
-   Recording mixed{5, {countingFrame(0, 6), ObjectRef(new String("not audio"))}};
+   const std::vector<ObjectRef> audio{countingFrame(0, 6)};
+   const std::vector<ObjectRef> mixed{countingFrame(0, 6), ObjectRef(new String("not audio"))};
    std::filesystem::create_symlink("/dev/full", dir / "full5.wav");
    const int before = lostOutputs();
    test::capturedStderr([&] {
-      WavRecordings(dir / "r", "SaveWav", false).write(rec);
-      WavRecordings(dir / "missing/r", "SaveWav", false).write(rec);
-      WavRecordings(dir / "missing/r", "SaveWav", false).write(mixed);
-      WavRecordings(dir / "full", "SaveWav", false).write(rec);
-      WavRecordings(dir / "part", "SaveWav", false).write(mixed);
+      WavFiles(dir / "r", "SaveWav", false).write(whole(5, audio));
+      WavFiles(dir / "missing/r", "SaveWav", false).write(whole(5, audio));
+      WavFiles(dir / "missing/r", "SaveWav", false).write(whole(5, mixed));
+      WavFiles(dir / "full", "SaveWav", false).write(whole(5, audio));
+      WavFiles(dir / "part", "SaveWav", false).write(whole(5, mixed));
    });
    EXPECT_EQ(lostOutputs() - before, 4) << "the missing folder twice, the full disk, the frame left out";
 }

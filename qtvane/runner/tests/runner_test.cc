@@ -356,6 +356,71 @@ TEST(RunnerTest, ADocumentThatDoesNotStopEndsTheRunnerAfterAGrace) {
    EXPECT_EQ(runner.out(), "<int 0 >\n");
 }
 
+// A recording that talker 1 of the test toolbox fills with `frames` frames of
+// 256 samples as fast as it can, after which the next frame never returns.
+static std::string recordingThatHangs(int frames) {
+   return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name="loop" type="frames" />
+    <NetTerminal kind="output" node="loop" terminal="RECORDED" name="RECORDED" />
+  </Network>
+  <Network name="frames" type="iterator">
+    <Node name="count" type="TestCount" />
+    <Node name="below" type="TestBelow"><Parameter name="LIMIT" type="int" value="1000000" /></Node>
+    <Node name="talker" type="TestTalker" />
+    <Node name="hang" type="TestHang"><Parameter name="AT" type="int" value=")" +
+          std::to_string(frames) + R"(" /></Node>
+    <Node name="record" type="SaveWav"><Parameter name="BASENAME" type="string" value="recorded_" /></Node>
+    <Link id="1" from="count" output="OUTPUT" to="below" input="INPUT" />
+    <Link id="2" from="talker" output="SOURCES" to="hang" input="INPUT" />
+    <Link id="3" from="hang" output="OUTPUT" to="record" input="SOURCES" />
+    <Link id="4" from="talker" output="POSITIONS" to="record" input="SRC_POS" />
+    <NetTerminal kind="output" node="record" terminal="OUTPUT" name="RECORDED" />
+    <NetTerminal kind="condition" node="below" terminal="OUTPUT" name="GO" />
+  </Network>
+</Document>
+)";
+}
+
+// A recording in progress when the runner ends without its cleanup is on disk
+// as a WAV file that python's wave module reads, its header counting exactly
+// the samples it holds: those of the talker's ramp, at most the last second
+// of them missing.
+TEST(RunnerTest, AForcedEndLeavesTheRecordingsInProgressReadable) {
+   constexpr int frames = 600;
+   DocumentFile doc(recordingThatHangs(frames));
+   Runner runner({doc.path()}, {}, doc.folder());
+   ASSERT_TRUE(runner.waitForLines(1)) << runner.err();
+   ASSERT_EQ(runner.out(), "hanging\n");
+   runner.process.terminate();
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.process.exitCode(), 1);
+   EXPECT_NE(runner.err().find("A document did not stop within 3 s; ending without its cleanup\n"), std::string::npos)
+       << runner.err();
+
+   const int recorded = frames * 256 / 3;
+   QProcess python;
+   python.start("/usr/bin/python3", {"-c", R"(
+import os, sys, wave
+path = sys.argv[1]
+with wave.open(path, "rb") as w:
+    assert (w.getnchannels(), w.getsampwidth(), w.getframerate()) == (1, 2, 16000), w.getparams()
+    n = w.getnframes()
+    data = w.readframes(n)
+assert len(data) == 2 * n, "the header counts samples the file lacks"
+assert os.path.getsize(path) == 44 + 2 * n, "the file holds samples the header does not count"
+got = [int.from_bytes(data[2 * j:2 * j + 2], "little", signed=True) for j in range(n)]
+assert got == [30 * (3 * j % 256) for j in range(n)], "samples differ from the ramp"
+print(n)
+)", doc.folder() + "/recorded_1.wav"});
+   ASSERT_TRUE(python.waitForFinished(30000));
+   EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+   const int held = python.readAllStandardOutput().trimmed().toInt();
+   EXPECT_LE(held, recorded);
+   EXPECT_GE(held, recorded - 16000) << "more than a second of " << recorded << " samples is missing";
+}
+
 // A shell command line run in a folder, with the runner's environment; its
 // exit status.
 static int runShell(const QString &command, const QString &folder) {
@@ -443,7 +508,7 @@ TEST(RunnerTest, AMainNetworkWithoutOutputsSaysSo) {
 }
 
 // The bundled separation example stopped by SIGTERM while it follows both
-// talkers still writes their recordings, as its end would, with status 0.
+// talkers finishes their recordings, as its end would, with status 0.
 TEST(RunnerTest, AStoppedSeparationWritesItsRecordings) {
    QFile bundled(EXAMPLES_DIR "/separate.n");
    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
@@ -465,7 +530,6 @@ TEST(RunnerTest, AStoppedSeparationWritesItsRecordings) {
    while (runner.out().find("\n77 1 ") == std::string::npos && clock.elapsed() < 60000)
       runner.process.waitForReadyRead(100);
    ASSERT_NE(runner.out().find("\n77 1 "), std::string::npos) << runner.err();
-   EXPECT_TRUE(QDir(doc.folder()).entryList({"separated_*.wav"}).isEmpty());
    runner.process.terminate();
    ASSERT_TRUE(runner.finish());
    EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit);

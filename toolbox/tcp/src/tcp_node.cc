@@ -1,77 +1,13 @@
 #include "tcp_node.h"
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <QDeadlineTimer>
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "UserException.h"
 #include "node_parameters.h"
 
 namespace NV {
-
-namespace {
-
-// How soon a stop request ends the wait for a connection.
-constexpr int stopSliceMs = 50;
-
-// Waits for a non-blocking connect on fd in slices, until it is made or
-// fails, the deadline passes or a stop is requested: 0 or the errno.
-int handshake(int fd, const QDeadlineTimer &deadline) {
-   for (;;) {
-      if (userStopRequest()) return ECANCELED;
-      if (deadline.hasExpired()) return ETIMEDOUT;
-      const qint64 left = deadline.remainingTime();
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, left < 0 ? stopSliceMs : static_cast<int>(std::min<qint64>(left, stopSliceMs))) <= 0)
-         continue;
-      int error = 0;
-      socklen_t size = sizeof error;
-      return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
-   }
-}
-
-// A descriptor connected to host:port within waitMs (a negative one waits as
-// long as it takes), or -1 with the reason in error. Qt's own wait cannot be
-// cut short by a stop request; this one can. A host name is looked up first,
-// and that cannot.
-int connectWithin(const QString &host, quint16 port, int waitMs, std::string &error) {
-   const QDeadlineTimer deadline(waitMs);
-   addrinfo hints{};
-   hints.ai_family = AF_UNSPEC;
-   hints.ai_socktype = SOCK_STREAM;
-   addrinfo *found = nullptr;
-   if (const int failed = ::getaddrinfo(host.toStdString().c_str(), std::to_string(port).c_str(), &hints, &found)) {
-      error = ::gai_strerror(failed);
-      return -1;
-   }
-   int connected = -1;
-   for (addrinfo *a = found; a && connected < 0; a = a->ai_next) {
-      const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-      if (fd < 0) {
-         error = std::strerror(errno);
-         continue;
-      }
-      int result = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-      if (result == EINPROGRESS) result = handshake(fd, deadline);
-      if (result == 0) {
-         connected = fd;
-      } else {
-         error = std::strerror(result);
-         ::close(fd);
-      }
-   }
-   ::freeaddrinfo(found);
-   return connected;
-}
-
-}  // namespace
 
 QString textParameter(const ParameterSet &params, const std::string &name) {
    return QString::fromStdString(object_cast<String>(params.get(name)));
@@ -91,7 +27,10 @@ bool TcpClient::connected() {
    if (socket.state() == QAbstractSocket::ConnectedState) return true;
    socket.abort();
    std::string error;
-   const int fd = connectWithin(host, port, waitMs, error);
+   const auto deadline = waitMs < 0 ? HostLookup::Clock::time_point::max()
+                                    : HostLookup::Clock::now() + std::chrono::milliseconds(waitMs);
+   const int fd = connectWithin(lookup, host.toStdString(), port, deadline, [] { return userStopRequest().load(); },
+                                error);
    if (fd >= 0) {
       if (socket.setSocketDescriptor(fd, QAbstractSocket::ConnectedState, QIODevice::WriteOnly)) {
          std::cout << who << " -> Connect" << std::endl;

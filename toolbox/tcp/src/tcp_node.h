@@ -3,7 +3,8 @@
 
 // What the TCP nodes share: their parameters, a client socket that connects
 // on demand and a server that follows the newest connection. Everything runs
-// on the document's thread with blocking waits and no event loop.
+// on the document's thread with bounded waits and no event loop, but for the
+// lookup of a host name, which has a thread of its own.
 
 #include <QHostAddress>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "BufferedNode.h"
+#include "host_connect.h"
 
 namespace NV {
 
@@ -20,12 +22,13 @@ QString textParameter(const ParameterSet &params, const std::string &name);
 quint16 portParameter(Node &node, const ParameterSet &params);
 
 // Connects to HOSTNAME:PORT, write-only, waiting up to WAITFORCONNECTED ms
-// (less once a stop is requested).
+// (less once a stop is requested), the lookup of a host name included.
 class TcpClient {
    std::string who;
    QString host;
    quint16 port;
    int waitMs;
+   HostLookup lookup;
    QTcpSocket socket;
 
  public:

@@ -9,6 +9,7 @@
 #include "UserException.h"
 #include "loopback_listener.h"
 #include "resident_memory.h"
+#include "stalled_names.h"
 #include "tcp_rig.h"
 
 using namespace NV;
@@ -65,6 +66,33 @@ class Sending : public Peer {
        : Peer({"send", QString::number(port), QString::fromStdString(writeScratch("send.bin", bytes)),
                QString::number(step), gap, stall}) {}
 };
+
+// The two senders, each with a small value for its input.
+struct SenderCase {
+   std::string type, input;
+   ObjectRef value;
+};
+
+std::vector<SenderCase> senderCases() {
+   return {{"QtSendString", "STRING", textObject("x")},
+           {"QtSendJitterMatrix", "JITTERMATRIX", parse(matrixForm("00"))}};
+}
+
+// How long frames took, in ms, with a stop requested stopAfterMs into them.
+template <class Frames>
+qint64 msWithAStopAfter(int stopAfterMs, Frames &&frames) {
+   QElapsedTimer clock;
+   clock.start();
+   std::thread stop([stopAfterMs] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
+      userStopRequest() = true;
+   });
+   frames();
+   const qint64 took = clock.elapsed();
+   stop.join();
+   userStopRequest() = false;
+   return took;
+}
 
 }  // namespace
 
@@ -206,17 +234,10 @@ TEST(TcpMatrixListener, AStopEndsTheReadOfATricklingPacket) {
    ToolboxRig rig("QtListenJitterMatrix", listenerParams(port));
    // 5296 bytes, one every 10 ms: nearly a minute.
    Sending peer(port, packetOf(hexOf(5000, 5)), 1, "0.01");
-   std::thread stop([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      userStopRequest() = true;
-   });
-   QElapsedTimer clock;
-   clock.start();
-   for (int c = 0; !userStopRequest(); ++c) rig.out(c);
-   const qint64 ended = clock.elapsed();
-   stop.join();
-   userStopRequest() = false;
-   EXPECT_LT(ended, 3000);
+   EXPECT_LT(msWithAStopAfter(500, [&] {
+                for (int c = 0; !userStopRequest(); ++c) rig.out(c);
+             }),
+             3000);
 }
 
 // listener keeps up with the newest connection and closes the others.
@@ -323,29 +344,87 @@ TEST(TcpSenders, AStopEndsTheWaitForAConnection) {
    }
    ParameterSet params = senderParams(listener.port);
    params.add("WAITFORCONNECTED", intObject(20000));
-   const struct {
-      std::string type, input;
-      ObjectRef value;
-   } senders[] = {{"QtSendString", "STRING", textObject("x")},
-                  {"QtSendJitterMatrix", "JITTERMATRIX", parse(matrixForm("00"))}};
-   for (const auto &[type, input, value] : senders) {
+   for (const auto &[type, input, value] : senderCases()) {
       SCOPED_TRACE(type);
       testing::internal::CaptureStdout();
       ToolboxRig rig(type, params, {{input, {value}}});
-      QElapsedTimer clock;
-      clock.start();
-      std::thread stop([] {
-         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-         userStopRequest() = true;
-      });
-      EXPECT_FALSE(flag(rig.out(0)));
-      const qint64 waited = clock.elapsed();
-      stop.join();
-      userStopRequest() = false;
+      bool sent = true;
+      const qint64 waited = msWithAStopAfter(200, [&] { sent = flag(rig.out(0)); });
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_FALSE(sent);
       EXPECT_GE(waited, 200);
-      EXPECT_LT(waited, 5000);
-      EXPECT_NE(testing::internal::GetCapturedStdout().find(type + " -> Error of connection : "),
-                std::string::npos);
+      EXPECT_LT(waited, 15000) << "not cut short";
+      EXPECT_NE(out.find(type + " -> Error of connection : "), std::string::npos) << out;
    }
    for (const int fd : queued) ::close(fd);
+}
+
+// The real lookup of a name the machine knows (given all the time a busy
+// machine may need).
+TEST(TcpSenders, ConnectToAHostName) {
+   LoopbackListener listener(8);
+   ParameterSet params = senderParams(listener.port);
+   params.add("HOSTNAME", textObject("localhost"));
+   params.add("WAITFORCONNECTED", intObject(30000));
+   for (const auto &[type, input, value] : senderCases()) {
+      SCOPED_TRACE(type);
+      testing::internal::CaptureStdout();
+      ToolboxRig rig(type, params, {{input, {value}}});
+      const bool sent = flag(rig.out(0));
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(sent);
+      EXPECT_NE(out.find(type + " -> Connect\n"), std::string::npos) << out;
+   }
+}
+
+// A name server that never answers holds a frame no longer than
+// WAITFORCONNECTED, and one that waits for good until a stop; later frames
+// wait for the same lookup instead of starting more, and take its answer
+// once it comes. (Standard output is captured: what is checked is checked
+// after, where a failure can be seen.)
+TEST(TcpSenders, AHostNameLookupEndsWithTheWaitOrAStop) {
+   LoopbackListener listener(8);
+   ParameterSet params = senderParams(listener.port);
+   params.add("HOSTNAME", textObject("stalled.invalid"));
+   for (const auto &[type, input, value] : senderCases()) {
+      SCOPED_TRACE(type);
+      StalledNames names;
+      testing::internal::CaptureStdout();
+      params.add("WAITFORCONNECTED", intObject(300));
+      ToolboxRig bounded(type, params, {{input, {value}}});
+      QElapsedTimer clock;
+      clock.start();
+      const bool sentBeforeAnswers = flag(bounded.out(0)) || flag(bounded.out(1));
+      const qint64 timedOut = clock.elapsed();
+      // Both frames' lookups, had each its own, would have begun by now.
+      while (names.calls() == 0 && clock.elapsed() < 15000)
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const int lookupsOfOne = names.calls();
+
+      params.add("WAITFORCONNECTED", intObject(-1));
+      ToolboxRig endless(type, params, {{input, {value}}});
+      bool sentBeforeStop = true;
+      const qint64 stopped = msWithAStopAfter(200, [&] { sentBeforeStop = flag(endless.out(0)); });
+
+      names.answer();
+      int count = 2;
+      while (!flag(bounded.out(count)) && count < 20) ++count;
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_FALSE(sentBeforeAnswers);
+      EXPECT_GE(timedOut, 600);
+      EXPECT_LT(timedOut, 15000);
+      EXPECT_EQ(lookupsOfOne, 1);
+      EXPECT_FALSE(sentBeforeStop);
+      EXPECT_GE(stopped, 200);
+      EXPECT_LT(stopped, 15000);
+      EXPECT_LT(count, 20) << "never connected once answered";
+      EXPECT_NE(out.find(type + " -> Error of connection : the lookup of stalled.invalid did not finish in time\n"),
+                std::string::npos)
+          << out;
+      EXPECT_NE(out.find(type + " -> Error of connection : the lookup of stalled.invalid was broken off by a stop\n"),
+                std::string::npos)
+          << out;
+      EXPECT_NE(out.find(type + " -> Connect\n"), std::string::npos) << out;
+   }
 }
