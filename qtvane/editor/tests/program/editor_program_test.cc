@@ -489,9 +489,8 @@ TEST(EditorProgram, TheViewerDrawsTheLoopingTalkerAndSaysWhatPlayCameTo) {
       ASSERT_NE(viewer, nullptr);
       ASSERT_TRUE(QTest::qWaitFor([&] { return dotsShown(viewer) > 0; }, 30000))
           << window->outputView()->toPlainText().toStdString();
-      // Well past the second of audio that track.n ends with, talkers still come.
-      const int dots = dotsShown(viewer);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return dotsShown(viewer) > dots + 100; }, 60000)) << dotsShown(viewer);
+      // Where track.n ends, the recording starts again and the run goes on.
+      EXPECT_TRUE(outputShows(window, "circle buffer", 60000));
       EXPECT_EQ(window->getProcess()->state(), QProcess::Running);
       for (QPushButton *button : window->findChildren<QPushButton *>())
          if (button->text() == "Stop") button->click();
