@@ -34,13 +34,16 @@ void MediaSourcePlayer::play(const QString &file) {
       player = std::make_unique<QMediaPlayer>();
       player->setAudioOutput(output.get());
       QObject::connect(player.get(), &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString &why) {
+         failed = true;
          say(QString("Cannot play %1: %2").arg(player->source().toLocalFile(), why));
       });
    }
    output->setDevice(device);
+   failed = false;
    player->setSource(QUrl::fromLocalFile(path));
    player->play();
-   say(QString("Playing %1.").arg(path));
+   // The player may have refused the file already: its reason stays.
+   if (!failed) say(QString("Playing %1.").arg(path));
 }
 
 QString sourceRecording(int sourceId, const QString &folder) {

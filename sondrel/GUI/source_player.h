@@ -28,6 +28,7 @@ class MediaSourcePlayer : public SourcePlayer {
 
  private:
    std::function<void(const QString &)> say;
+   bool failed = false;  // the player reported an error for this request
    std::unique_ptr<QAudioOutput> output;
    std::unique_ptr<QMediaPlayer> player;
 };
