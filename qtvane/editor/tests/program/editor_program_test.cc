@@ -200,7 +200,8 @@ int dotsShown(QtProbe *viewer) {
 
 // Clicks a dot on the viewer's time line, which lists its talkers, until
 // their Play buttons are enabled (once the talkers are a second old);
-// answers those buttons, or none.
+// answers those buttons, or none. The click goes a pixel left of the dot's
+// centre: rounded to the pixel right of it, it would pick a later time.
 std::vector<QPushButton *> playableAtADot(QtProbe *viewer) {
    QGraphicsView *timeLine = nullptr;
    QGraphicsItem *dot = nullptr;
@@ -213,12 +214,12 @@ std::vector<QPushButton *> playableAtADot(QtProbe *viewer) {
    std::vector<QPushButton *> playable;
    QTest::qWaitFor([&] {
       QTest::mouseClick(timeLine->viewport(), Qt::LeftButton, {},
-                        timeLine->mapFromScene(dot->sceneBoundingRect().center()));
+                        timeLine->mapFromScene(dot->sceneBoundingRect().center() - QPointF(1, 0)));
       playable.clear();
       for (QPushButton *button : viewer->findChildren<QPushButton *>())
          if (button->text() == "Play" && button->isEnabled()) playable.push_back(button);
       return !playable.empty();
-   }, 5000);
+   }, 20000);
    return playable;
 }
 
@@ -237,7 +238,8 @@ QtProcessWindow *runActiveDocument(QtNorvane *main) {
    QtProcessWindow *window = waitForChild<QtProcessWindow>(main);
    EXPECT_NE(window, nullptr);
    if (!window) return nullptr;
-   const bool serving = outputShows(window, "NorvaneTCPServer starting on port");
+   // Under the sanitizers on busy cores, loading the toolboxes takes long.
+   const bool serving = outputShows(window, "NorvaneTCPServer starting on port", 60000);
    EXPECT_TRUE(serving) << window->outputView()->toPlainText().toStdString();
    return serving ? window : nullptr;
 }
