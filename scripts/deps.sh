@@ -4,8 +4,10 @@
 # scripts/deps.sh [build|fuzz|bench|screenshots]...
 set -euo pipefail
 
+# build holds the GStreamer plug-ins (base, good) of Qt's media player: without
+# them it crashes as it starts, and the viewer's Play with it.
 declare -A groups=(
-  [build]="cmake ninja-build g++ make ccache libgtest-dev libfann-dev libpugixml-dev python3-numpy python3-scipy python3-sklearn sox qt6-base-dev qt6-svg-dev qt6-serialport-dev qt6-multimedia-dev libfuzzylite-dev libfftw3-dev espeak-ng librtaudio-dev liblo-tools"
+  [build]="cmake ninja-build g++ make ccache libgtest-dev libfann-dev libpugixml-dev python3-numpy python3-scipy python3-sklearn sox qt6-base-dev qt6-svg-dev qt6-serialport-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libfuzzylite-dev libfftw3-dev espeak-ng librtaudio-dev liblo-tools"
   [fuzz]="clang-16 libclang-rt-16-dev"
   [bench]="libbenchmark-dev python3-sklearn python3-threadpoolctl libopenblas0-pthread"
   [screenshots]="xvfb xauth"

@@ -46,6 +46,11 @@ TrackAudioWidget::TrackAudioWidget(QWidget *parent, bool startRecognisers, int b
          grid->addWidget(labels[row][column], row + 1, column + 1, Qt::AlignHCenter);
       }
    }
+   playStatusLabel = new QLabel(this);
+   playStatusLabel->setObjectName("playStatus");
+   playStatusLabel->setWordWrap(true);
+   playStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+   grid->addWidget(playStatusLabel, tableRows + 1, 0, 1, columns + 1);
 
    buttonGroup = new QButtonGroup(this);
    selectionTimer = new QTimer(this);
@@ -122,7 +127,8 @@ bool TrackAudioWidget::isSourceActive(int id) const {
 void TrackAudioWidget::playClicked(int source_id) {
    std::cerr << "TrackAudioWidget::playClicked with source_id : " << source_id << std::endl;
    // The audio output is opened on first use, not for every viewer.
-   if (!player) player = std::make_unique<MediaSourcePlayer>();
+   if (!player)
+      player = std::make_unique<MediaSourcePlayer>([this](const QString &text) { playStatusLabel->setText(text); });
    player->play(sourceRecording(source_id, recordingFolder));
 }
 

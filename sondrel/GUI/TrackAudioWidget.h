@@ -63,6 +63,8 @@ class TrackAudioWidget : public QWidget {
    // Columns: ID, Theta, Phi, Strength, Distance.
    QLabel *tableLabel(int row, int column) const { return labels[row][column]; }
    QButtonGroup *playGroup() const { return buttonGroup; }
+   // What the last Play came to: playing, or why not.
+   QLabel *playStatus() const { return playStatusLabel; }
    const QList<QProcess *> &recogniserProcesses() const { return processes; }
 
  public slots:
@@ -88,6 +90,7 @@ class TrackAudioWidget : public QWidget {
    QGridLayout *grid;
    QPushButton *playButtons[tableRows];
    QLabel *labels[tableRows][columns];
+   QLabel *playStatusLabel;
    SNCRZ30View *camera;
    QButtonGroup *buttonGroup;
    QTimer *selectionTimer;

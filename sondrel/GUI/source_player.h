@@ -2,6 +2,8 @@
 #define NV_SOURCE_PLAYER_H
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QAudioOutput;
 class QMediaPlayer;
@@ -16,16 +18,19 @@ class SourcePlayer {
    virtual void play(const QString &file) = 0;
 };
 
-// Plays on the default audio output.
+// Plays on the default audio output, and tells the user through say() what
+// became of each request: playing, or why not.
 class MediaSourcePlayer : public SourcePlayer {
  public:
-   MediaSourcePlayer();
+   explicit MediaSourcePlayer(std::function<void(const QString &)> say);
    ~MediaSourcePlayer() override;
    void play(const QString &file) override;
 
  private:
-   QAudioOutput *output;
-   QMediaPlayer *player;
+   std::function<void(const QString &)> say;
+   bool failed = false;  // the player reported an error for this request
+   std::unique_ptr<QAudioOutput> output;
+   std::unique_ptr<QMediaPlayer> player;
 };
 
 // The file the WAV recorder writes for a source in the folder the document

@@ -154,7 +154,8 @@ TEST(AudioViewerProbeTest, ShowsTheTrackedTalkerOfARunningDocument) {
    FifoFeeder feeder(fifo, fileText(NORVANE_EXAMPLES_DIR "/array8.raw"));
 
    Runner runner({doc.path()});
-   const int port = runner.serverPort();
+   // Under the sanitizers on busy cores, loading the toolboxes takes long.
+   const int port = runner.serverPort(0, 60000);
    ASSERT_GT(port, 0);
    QPointer<ViewerUnderTest> viewer = new ViewerUnderTest(nullptr, "127.0.0.1", port, 5);
    viewer->init();

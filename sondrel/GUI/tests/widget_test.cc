@@ -215,7 +215,8 @@ TEST(TrackAudioWidgetTest, RecognisersRunInTheSetFolderAndTheirResultsReachTheTi
    TrackAudioWidget widget(nullptr, true, 7100);
    widget.timeLine()->addSource(currentSourceTime() - 2 * second, source(3, 0.0f, 7002));
    ASSERT_EQ(widget.recogniserProcesses().size(), 4);
-   ASSERT_TRUE(QTest::qWaitFor([&] { return java.started().size() == 4; }, 10000));
+   // Four processes starting at once on busy cores can take a while.
+   ASSERT_TRUE(QTest::qWaitFor([&] { return java.started().size() == 4; }, 60000));
    QStringList started = java.started();
    started.sort();
    const QString classpath = ".:sphinx4.jar:TIDIGITS_8gau_13dCep_16k_40mel_130Hz_6800Hz.jar";

@@ -11,8 +11,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAudioDevice>
+#include <QButtonGroup>
 #include <QDir>
 #include <QGraphicsEllipseItem>
+#include <QLabel>
+#include <QMediaDevices>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -194,6 +198,31 @@ int dotsShown(QtProbe *viewer) {
    return dots;
 }
 
+// Clicks a dot on the viewer's time line, which lists its talkers, until
+// their Play buttons are enabled (once the talkers are a second old);
+// answers those buttons, or none. The click goes a pixel left of the dot's
+// centre: rounded to the pixel right of it, it would pick a later time.
+std::vector<QPushButton *> playableAtADot(QtProbe *viewer) {
+   QGraphicsView *timeLine = nullptr;
+   QGraphicsItem *dot = nullptr;
+   for (QGraphicsView *view : viewer->findChildren<QGraphicsView *>())
+      for (QGraphicsItem *item : view->scene()->items())
+         if (dynamic_cast<QGraphicsEllipseItem *>(item)) timeLine = view, dot = item;
+   EXPECT_NE(dot, nullptr);
+   if (!dot) return {};
+   timeLine->centerOn(dot);
+   std::vector<QPushButton *> playable;
+   QTest::qWaitFor([&] {
+      QTest::mouseClick(timeLine->viewport(), Qt::LeftButton, {},
+                        timeLine->mapFromScene(dot->sceneBoundingRect().center() - QPointF(1, 0)));
+      playable.clear();
+      for (QPushButton *button : viewer->findChildren<QPushButton *>())
+         if (button->text() == "Play" && button->isEnabled()) playable.push_back(button);
+      return !playable.empty();
+   }, 20000);
+   return playable;
+}
+
 // Presses RUN on the active document: its process window once the child
 // serves its probes, or null.
 QtProcessWindow *runActiveDocument(QtNorvane *main) {
@@ -209,7 +238,8 @@ QtProcessWindow *runActiveDocument(QtNorvane *main) {
    QtProcessWindow *window = waitForChild<QtProcessWindow>(main);
    EXPECT_NE(window, nullptr);
    if (!window) return nullptr;
-   const bool serving = outputShows(window, "NorvaneTCPServer starting on port");
+   // Under the sanitizers on busy cores, loading the toolboxes takes long.
+   const bool serving = outputShows(window, "NorvaneTCPServer starting on port", 60000);
    EXPECT_TRUE(serving) << window->outputView()->toPlainText().toStdString();
    return serving ? window : nullptr;
 }
@@ -427,24 +457,8 @@ TEST(EditorProgram, TheViewerPlaysTheRecordingsTheRunWroteInTheDocumentsFolder) 
           << window->outputView()->toPlainText().toStdString();
       ASSERT_FALSE(logs.entryList(QDir::Files).isEmpty()) << window->outputView()->toPlainText().toStdString();
 
-      // Clicking a dot on the time line lists its talkers; their Play buttons
-      // are enabled once the talkers are a second old.
-      QGraphicsView *timeLine = nullptr;
-      QGraphicsItem *dot = nullptr;
-      for (QGraphicsView *view : viewer->findChildren<QGraphicsView *>())
-         for (QGraphicsItem *item : view->scene()->items())
-            if (dynamic_cast<QGraphicsEllipseItem *>(item)) timeLine = view, dot = item;
-      ASSERT_NE(dot, nullptr);
-      timeLine->centerOn(dot);
-      std::vector<QPushButton *> playable;
-      ASSERT_TRUE(QTest::qWaitFor([&] {
-         QTest::mouseClick(timeLine->viewport(), Qt::LeftButton, {},
-                           timeLine->mapFromScene(dot->sceneBoundingRect().center()));
-         playable.clear();
-         for (QPushButton *button : viewer->findChildren<QPushButton *>())
-            if (button->text() == "Play" && button->isEnabled()) playable.push_back(button);
-         return !playable.empty();
-      }, 5000));
+      const std::vector<QPushButton *> playable = playableAtADot(viewer);
+      ASSERT_FALSE(playable.empty());
       for (QPushButton *button : playable) button->click();
       ran = true;
    });
@@ -457,6 +471,56 @@ TEST(EditorProgram, TheViewerPlaysTheRecordingsTheRunWroteInTheDocumentsFolder) 
    }
    EXPECT_GT(found, 0) << played.front().toStdString();
    EXPECT_FALSE(QDir(editorFolder.path()).exists("log"));
+}
+
+// The viewer's walk-through on the bundled data: the looping tracking
+// example runs until Stop, and the viewer on the tracker's output keeps
+// drawing the talker. Play, with the real player on this machine as it is,
+// says in the viewer that the recording is missing, then, once it is there,
+// that it plays or that there is no audio output; the editor lives on.
+TEST(EditorProgram, TheViewerDrawsTheLoopingTalkerAndSaysWhatPlayCameTo) {
+   QTemporaryDir folder;
+   for (const QString name : {"track-loop.n", "array8.wav"})
+      ASSERT_TRUE(QFile::copy(NORVANE_EXAMPLES_DIR "/" + name, folder.filePath(name))) << name.toStdString();
+   bool played = false;
+   const int status = runEditorProgram({folder.filePath("track-loop.n")}, folder.path(), [&](QtNorvane *main) {
+      QtProcessWindow *window = runActiveDocument(main);
+      ASSERT_NE(window, nullptr);
+      probeLink(window, "localize_frames", 5, "QtProbeAudioViewer");
+      QtProbe *viewer = probeOf(window, "QtProbeAudioViewer", 5);
+      ASSERT_NE(viewer, nullptr);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return dotsShown(viewer) > 0; }, 30000))
+          << window->outputView()->toPlainText().toStdString();
+      // Where track.n ends, the recording starts again and the run goes on.
+      EXPECT_TRUE(outputShows(window, "circle buffer", 60000));
+      EXPECT_EQ(window->getProcess()->state(), QProcess::Running);
+      for (QPushButton *button : window->findChildren<QPushButton *>())
+         if (button->text() == "Stop") button->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->getProcess()->state() == QProcess::NotRunning; }, 10000));
+
+      const std::vector<QPushButton *> playable = playableAtADot(viewer);
+      ASSERT_FALSE(playable.empty());
+      QPushButton *play = playable.front();
+      auto *said = viewer->findChild<QLabel *>("playStatus");
+      ASSERT_NE(said, nullptr);
+      const int id = viewer->findChild<QButtonGroup *>()->id(play);
+      const QString recording = QDir(folder.path()).filePath(QString("log/source_%1.wav").arg(id));
+      play->click();
+      EXPECT_EQ(said->text(), "The recording " + recording + " is missing.");
+
+      ASSERT_TRUE(QDir(folder.path()).mkpath("log"));
+      ASSERT_TRUE(QFile::copy(NORVANE_EXAMPLES_DIR "/chirp.wav", recording));
+      play->click();
+      EXPECT_EQ(said->text(), QMediaDevices::audioOutputs().isEmpty()
+                                  ? "There is no audio output to play " + recording + " on."
+                                  : "Playing " + recording + ".");
+      // Alive a while later, while a player would play.
+      QTest::qWait(1500);
+      EXPECT_TRUE(viewer->isVisible());
+      played = true;
+   });
+   EXPECT_EQ(status, 0);
+   EXPECT_TRUE(played);
 }
 
 // RUN on a document whose two nodes feed each other: the runner ends with
