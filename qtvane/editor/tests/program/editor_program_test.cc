@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsEllipseItem>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -51,15 +52,28 @@ std::function<void(QtNorvane *)> &scenario() {
    return pending;
 }
 
+// What a test sets up as soon as the application exists, e.g. the answer
+// to a message the start-up shows.
+std::function<void()> &atStart() {
+   static std::function<void()> pending;
+   return pending;
+}
+
 // Called as each application is built: waits for the editor's own event
 // loop, its documents open, then plays the scenario and ends the program.
+// A start-up message runs an event loop of its own before the editor's: the
+// editor's is the one that still runs a tick after no message is shown.
 void playScenarioOnceRunning() {
+   if (auto setUp = std::exchange(atStart(), {})) setUp();
    auto *poll = new QTimer;
-   QObject::connect(poll, &QTimer::timeout, [poll] {
+   auto settled = std::make_shared<bool>(false);
+   QObject::connect(poll, &QTimer::timeout, [poll, settled] {
       QtNorvane *main = nullptr;
       for (QWidget *widget : QApplication::topLevelWidgets())
          if (auto *found = qobject_cast<QtNorvane *>(widget)) main = found;
-      if (!main || !main->isVisible() || QThread::currentThread()->loopLevel() < 1) return;
+      const bool ready = main && main->isVisible() && QThread::currentThread()->loopLevel() >= 1 &&
+                         !QApplication::activeModalWidget();
+      if (!std::exchange(*settled, ready) || !ready) return;
       poll->stop();
       poll->deleteLater();
       if (auto play = std::exchange(scenario(), {})) play(main);
@@ -70,10 +84,12 @@ void playScenarioOnceRunning() {
 }
 
 // Runs the editor program on the arguments, from folder.
-int runEditorProgram(const QStringList &arguments, const QString &folder, std::function<void(QtNorvane *)> play) {
+int runEditorProgram(const QStringList &arguments, const QString &folder, std::function<void(QtNorvane *)> play,
+                     std::function<void()> setUp = {}) {
    static const bool hooked = (qAddPreRoutine(playScenarioOnceRunning), true);
    (void)hooked;
    scenario() = std::move(play);
+   atStart() = std::move(setUp);
    const QString before = QDir::currentPath();
    QDir::setCurrent(folder);
    std::vector<QByteArray> texts{"qtvane-editor"};
@@ -529,6 +545,42 @@ TEST(EditorProgram, SaveGoesToTheFileLastSavedAs) {
    saved.load();
    EXPECT_NE(saved.getNetworkNamed("more"), nullptr);
    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{"copy.n", "mfcc.n"}));
+}
+
+// A truncated document, named on the command line and then chosen in File >
+// Load Document, shows its error each time and leaves no window that holds
+// its name, so that no Save can write an empty document over it; the good
+// document named with it opens.
+TEST(EditorProgram, ADocumentThatFailsToLoadLeavesNoWindow) {
+   QTemporaryDir folder;
+   const QString good = folder.filePath("mfcc.n");
+   ASSERT_TRUE(QFile::copy(NORVANE_EXAMPLES_DIR "/mfcc.n", good));
+   const std::string whole = fileText(good.toStdString());
+   const DocumentFile truncated(whole.substr(0, whole.size() / 2), "truncated.n");
+   const std::string before = fileText(truncated.path().toStdString());
+   // The files the document windows hold, by path and by title.
+   auto held = [](QtNorvane *main) {
+      QStringList files;
+      for (QtDocument *document : main->findChildren<QtDocument *>())
+         files << document->getFullPath() << document->windowTitle().remove("[*]");
+      return files.join(' ').toStdString();
+   };
+   const std::string onlyTheGoodOne = (good + ' ' + good).toStdString();
+   QString atStartUp, onLoad;
+   bool played = false;
+   runEditorProgram({truncated.path(), good}, folder.path(), [&](QtNorvane *main) {
+      EXPECT_EQ(held(main), onlyTheGoodOne);
+      answerFile(truncated.path());
+      closeMessage(&onLoad);
+      main->findChild<QAction *>("actionLoad_Document")->trigger();
+      EXPECT_EQ(held(main), onlyTheGoodOne);
+      played = true;
+   }, [&] { closeMessage(&atStartUp); });
+   EXPECT_TRUE(played);
+   for (const QString &shown : {atStartUp, onLoad})
+      EXPECT_TRUE(shown.contains("truncated.n") && shown.contains(QRegularExpression("line \\d+: malformed XML")))
+          << shown.toStdString();
+   EXPECT_EQ(fileText(truncated.path().toStdString()), before);
 }
 
 // The document window's view answers its node items: a double-click opens
