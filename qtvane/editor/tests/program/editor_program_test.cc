@@ -267,48 +267,61 @@ TEST(EditorProgram, ProbesTheLinksOfADocumentItRuns) {
    EXPECT_TRUE(played);
 }
 
-// The longest the editor's event loop went without answering, measured by
-// a timer that should fire every few milliseconds.
-class EventLoopWatch {
- public:
-   EventLoopWatch() {
-      timer.setTimerType(Qt::PreciseTimer);
-      QObject::connect(&timer, &QTimer::timeout, [this] {
-         worst = std::max(worst, since.restart());
-      });
-   }
-   void start() {
-      worst = 0;
-      since.start();
-      timer.start(10);
-   }
-   qint64 stop() {
-      timer.stop();
-      return std::max(worst, since.elapsed());
-   }
-
- private:
-   QTimer timer;
-   QElapsedTimer since;
-   qint64 worst = 0;
-};
-
-// How long the editor may go without answering. Under AddressSanitizer its
-// allocator serves every allocation of Qt's text layout: twelve such editors
-// and their runners sharing two cores took up to twice as long.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 answerWithinMs = 1000;
-#else
-constexpr qint64 answerWithinMs = 500;
-#endif
-
-// Processor time this process used, in milliseconds.
-qint64 cpuMs() {
+// Processor time this process (or, with RUSAGE_THREAD, the calling thread)
+// used, in milliseconds.
+qint64 cpuMs(int who = RUSAGE_SELF) {
    rusage usage{};
-   ::getrusage(RUSAGE_SELF, &usage);
+   ::getrusage(who, &usage);
    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
+
+// The longest the editor's event loop went without answering a timer that
+// should fire every few milliseconds: in time, and in the processor time
+// its thread spent meanwhile. Only the latter is the editor's own doing:
+// on cores that other programs hold, the time grows while the editor waits.
+class EventLoopWatch {
+ public:
+   struct Stretch {
+      qint64 ms = 0;
+      qint64 workMs = 0;
+   };
+
+   EventLoopWatch() {
+      timer.setTimerType(Qt::PreciseTimer);
+      QObject::connect(&timer, &QTimer::timeout, [this] { lap(); });
+   }
+   void start() {
+      worst = {};
+      since.start();
+      workBefore = cpuMs(RUSAGE_THREAD);
+      timer.start(10);
+   }
+   Stretch stop() {
+      timer.stop();
+      lap();
+      return worst;
+   }
+
+ private:
+   void lap() {
+      const qint64 work = cpuMs(RUSAGE_THREAD);
+      worst.ms = std::max(worst.ms, since.restart());
+      worst.workMs = std::max(worst.workMs, work - std::exchange(workBefore, work));
+   }
+
+   QTimer timer;
+   QElapsedTimer since;
+   qint64 workBefore = 0;
+   Stretch worst;
+};
+
+// How long the editor may work without answering. A console that kept all it
+// was sent worked 2.6 s at a stretch (and grew by 430 MB, which the memory
+// bound refuses); a sound one, under AddressSanitizer with twelve copies and
+// their runners on two busy cores, worked at most 0.2 s, though it went up to
+// 7 s unanswered while it waited for the cores.
+constexpr qint64 workWithinMs = 1000;
 
 // A link that carries values as fast as the runner makes them: a console
 // on it keeps the editor responsive and small, Stop still ends the runner
@@ -341,15 +354,17 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
          });
          return console;
       };
-      auto shows = [](QtProbeConsole *console, const QString &text, int ms) {
-         return QTest::qWaitFor([&] { return console->view()->toPlainText().contains(text); }, ms);
+      // Only a console that hangs outlasts this: twelve copies under
+      // AddressSanitizer on two cores took over 20 s to show a queue.
+      auto shows = [](QtProbeConsole *console, const QString &text) {
+         return QTest::qWaitFor([&] { return console->view()->toPlainText().contains(text); }, 60000);
       };
 
       // Busy elsewhere, the editor reads nothing, here until the runner has
       // dropped the console (reading its standard error meanwhile).
       QPointer<QtProbeConsole> dropped = openConsole();
       ASSERT_TRUE(dropped);
-      ASSERT_TRUE(shows(dropped, "<int ", 10000)) << dropped->view()->toPlainText().toStdString();
+      ASSERT_TRUE(shows(dropped, "<int ")) << dropped->view()->toPlainText().toStdString();
       QProcess *runner = window->getProcess();
       runner->setReadChannel(QProcess::StandardError);
       QElapsedTimer clock;
@@ -358,7 +373,7 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
          runner->waitForReadyRead(100);
       runner->setReadChannel(QProcess::StandardOutput);
       const QString notice = QString::fromLatin1(wire::droppedNotice).trimmed();
-      ASSERT_TRUE(shows(dropped, "Connection lost.", 20000)) << window->outputView()->toPlainText().toStdString();
+      ASSERT_TRUE(shows(dropped, "Connection lost.")) << window->outputView()->toPlainText().toStdString();
       EXPECT_EQ(dropped->view()->toPlainText().count(notice), 1);
       EXPECT_TRUE(dropped->view()->toPlainText().endsWith(notice + "\n\nConnection lost."));
       // Then the editor rests: a second costs it little processor time.
@@ -372,7 +387,7 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
       ASSERT_TRUE(flooded);
       EventLoopWatch watch;
       watch.start();
-      ASSERT_TRUE(shows(flooded, "<int ", 10000)) << flooded->view()->toPlainText().toStdString();
+      ASSERT_TRUE(shows(flooded, "<int ")) << flooded->view()->toPlainText().toStdString();
       QTest::qWait(10000);
       const QString shown = flooded->view()->toPlainText();
       EXPECT_TRUE(shown.contains("earlier lines were dropped") || shown.contains(notice)) << shown.left(200).toStdString();
@@ -382,10 +397,14 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
       for (QPushButton *button : window->findChildren<QPushButton *>())
          if (button->text() == "Stop") button->click();
       EXPECT_TRUE(QTest::qWaitFor([&] { return runner->state() == QProcess::NotRunning; }, 10000));
-      EXPECT_TRUE(shows(flooded, "Stopped.", 10000));
+      EXPECT_TRUE(shows(flooded, "Stopped."));
       flooded->close();
       EXPECT_TRUE(QTest::qWaitFor([&] { return flooded.isNull(); }, 5000));
-      EXPECT_LT(watch.stop(), answerWithinMs) << "ms without an answer";
+      const EventLoopWatch::Stretch longest = watch.stop();
+      std::cout << "longest without an answer " << longest.ms << " ms, " << longest.workMs
+                << " ms of it working; resident memory grew by " << residentKiB() - memoryBefore << " KiB"
+                << std::endl;
+      EXPECT_LT(longest.workMs, workWithinMs) << "ms of work without an answer";
       // Reaped: not a child of the editor any more.
       errno = 0;
       EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
