@@ -72,12 +72,13 @@ void QtDocument::deleteDocument() {
 // Escape would hide the window inside the workspace, out of reach.
 void QtDocument::reject() {}
 
-void QtDocument::open(const std::string &path) {
-   if (!document) return;
+bool QtDocument::open(const std::string &path) {
+   if (!document) return false;
+   bool loaded = false;
    try {
       document->setPath(path);
       document->load();
-      fileBacked = true;
+      fileBacked = loaded = true;
       std::cerr << "loading document : " << path << std::endl;
    } catch (BaseException *e) {
       e->print(std::cerr);
@@ -87,6 +88,7 @@ void QtDocument::open(const std::string &path) {
       QMessageBox::warning(this, tr("Error"), tr("The document %1 could not be loaded.").arg(QString::fromStdString(path)));
    }
    document->setModified(false);
+   return loaded;
 }
 
 bool QtDocument::save(const std::string &path) {

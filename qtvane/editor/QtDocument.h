@@ -29,8 +29,9 @@ class QtDocument : public QDialog, public UIDocument::UIDocumentObserverIF {
    QtDocument(QtNorvane *mainWindow, const std::string &name);
    ~QtDocument() override;
 
-   // Loads the file; a failure is reported and the window keeps what it has.
-   void open(const std::string &path);
+   // Loads the file; false, with the failure shown, when it fails: the window
+   // then holds an empty document under that path, which its opener closes.
+   bool open(const std::string &path);
    // Saves under path; false, with the failure shown, when it fails.
    bool save(const std::string &path);
    // True once the document was read from its path or written to it: Save

@@ -155,7 +155,12 @@ void QtNorvane::newDocumentClicked() {
 
 QtDocument *QtNorvane::loadDocument(const std::string &path) {
    QtDocument *document = new QtDocument(this, path);
-   document->open(path);
+   // A window left with the path and an empty document would let Save
+   // replace the file with nothing.
+   if (!document->open(path)) {
+      delete document;
+      return nullptr;
+   }
    QMdiSubWindow *window = mdiArea->addSubWindow(document);
    mdiArea->setActiveSubWindow(window);
    window->show();

@@ -407,7 +407,7 @@ TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheMark) {
    EXPECT_NE(kept->getDocument(), nullptr);
 }
 
-TEST_F(MainWindowTest, ALoadFailureIsShownAndTheWindowStays) {
+TEST_F(MainWindowTest, ALoadFailureIsShownAndOpensNoWindow) {
    QFile bad(path("bad.n"));
    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
    bad.write("<Document><Network name=\"MAIN\"");
@@ -419,9 +419,9 @@ TEST_F(MainWindowTest, ALoadFailureIsShownAndTheWindowStays) {
    const std::string err = testing::internal::GetCapturedStderr();
    EXPECT_EQ(title, "Error");
    EXPECT_EQ(err.find("loading document : "), std::string::npos);
-   EXPECT_EQ(document->windowTitle(), "[*]" + path("bad.n"));
-   EXPECT_FALSE(document->isWindowModified());
-   EXPECT_EQ(window->workspace()->subWindowList().size(), 1);
+   EXPECT_EQ(document, nullptr);
+   EXPECT_TRUE(window->workspace()->subWindowList().isEmpty());
+   EXPECT_TRUE(window->findChildren<QtDocument *>().isEmpty());
 }
 
 TEST_F(MainWindowTest, ClosingTheMainWindowAsksEachModifiedDocument) {

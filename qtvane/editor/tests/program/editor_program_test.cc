@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QGraphicsEllipseItem>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -55,15 +56,28 @@ std::function<void(QtNorvane *)> &scenario() {
    return pending;
 }
 
+// What a test sets up as soon as the application exists, e.g. the answer
+// to a message the start-up shows.
+std::function<void()> &atStart() {
+   static std::function<void()> pending;
+   return pending;
+}
+
 // Called as each application is built: waits for the editor's own event
 // loop, its documents open, then plays the scenario and ends the program.
+// A start-up message runs an event loop of its own before the editor's: the
+// editor's is the one that still runs a tick after no message is shown.
 void playScenarioOnceRunning() {
+   if (auto setUp = std::exchange(atStart(), {})) setUp();
    auto *poll = new QTimer;
-   QObject::connect(poll, &QTimer::timeout, [poll] {
+   auto settled = std::make_shared<bool>(false);
+   QObject::connect(poll, &QTimer::timeout, [poll, settled] {
       QtNorvane *main = nullptr;
       for (QWidget *widget : QApplication::topLevelWidgets())
          if (auto *found = qobject_cast<QtNorvane *>(widget)) main = found;
-      if (!main || !main->isVisible() || QThread::currentThread()->loopLevel() < 1) return;
+      const bool ready = main && main->isVisible() && QThread::currentThread()->loopLevel() >= 1 &&
+                         !QApplication::activeModalWidget();
+      if (!std::exchange(*settled, ready) || !ready) return;
       poll->stop();
       poll->deleteLater();
       if (auto play = std::exchange(scenario(), {})) play(main);
@@ -74,10 +88,12 @@ void playScenarioOnceRunning() {
 }
 
 // Runs the editor program on the arguments, from folder.
-int runEditorProgram(const QStringList &arguments, const QString &folder, std::function<void(QtNorvane *)> play) {
+int runEditorProgram(const QStringList &arguments, const QString &folder, std::function<void(QtNorvane *)> play,
+                     std::function<void()> setUp = {}) {
    static const bool hooked = (qAddPreRoutine(playScenarioOnceRunning), true);
    (void)hooked;
    scenario() = std::move(play);
+   atStart() = std::move(setUp);
    const QString before = QDir::currentPath();
    QDir::setCurrent(folder);
    std::vector<QByteArray> texts{"qtvane-editor"};
@@ -281,48 +297,61 @@ TEST(EditorProgram, ProbesTheLinksOfADocumentItRuns) {
    EXPECT_TRUE(played);
 }
 
-// The longest the editor's event loop went without answering, measured by
-// a timer that should fire every few milliseconds.
-class EventLoopWatch {
- public:
-   EventLoopWatch() {
-      timer.setTimerType(Qt::PreciseTimer);
-      QObject::connect(&timer, &QTimer::timeout, [this] {
-         worst = std::max(worst, since.restart());
-      });
-   }
-   void start() {
-      worst = 0;
-      since.start();
-      timer.start(10);
-   }
-   qint64 stop() {
-      timer.stop();
-      return std::max(worst, since.elapsed());
-   }
-
- private:
-   QTimer timer;
-   QElapsedTimer since;
-   qint64 worst = 0;
-};
-
-// How long the editor may go without answering. Under AddressSanitizer its
-// allocator serves every allocation of Qt's text layout: twelve such editors
-// and their runners sharing two cores took up to twice as long.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 answerWithinMs = 1000;
-#else
-constexpr qint64 answerWithinMs = 500;
-#endif
-
-// Processor time this process used, in milliseconds.
-qint64 cpuMs() {
+// Processor time this process (or, with RUSAGE_THREAD, the calling thread)
+// used, in milliseconds.
+qint64 cpuMs(int who = RUSAGE_SELF) {
    rusage usage{};
-   ::getrusage(RUSAGE_SELF, &usage);
+   ::getrusage(who, &usage);
    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
+
+// The longest the editor's event loop went without answering a timer that
+// should fire every few milliseconds: in time, and in the processor time
+// its thread spent meanwhile. Only the latter is the editor's own doing:
+// on cores that other programs hold, the time grows while the editor waits.
+class EventLoopWatch {
+ public:
+   struct Stretch {
+      qint64 ms = 0;
+      qint64 workMs = 0;
+   };
+
+   EventLoopWatch() {
+      timer.setTimerType(Qt::PreciseTimer);
+      QObject::connect(&timer, &QTimer::timeout, [this] { lap(); });
+   }
+   void start() {
+      worst = {};
+      since.start();
+      workBefore = cpuMs(RUSAGE_THREAD);
+      timer.start(10);
+   }
+   Stretch stop() {
+      timer.stop();
+      lap();
+      return worst;
+   }
+
+ private:
+   void lap() {
+      const qint64 work = cpuMs(RUSAGE_THREAD);
+      worst.ms = std::max(worst.ms, since.restart());
+      worst.workMs = std::max(worst.workMs, work - std::exchange(workBefore, work));
+   }
+
+   QTimer timer;
+   QElapsedTimer since;
+   qint64 workBefore = 0;
+   Stretch worst;
+};
+
+// How long the editor may work without answering. A console that kept all it
+// was sent worked 2.6 s at a stretch (and grew by 430 MB, which the memory
+// bound refuses); a sound one, under AddressSanitizer with twelve copies and
+// their runners on two busy cores, worked at most 0.2 s, though it went up to
+// 7 s unanswered while it waited for the cores.
+constexpr qint64 workWithinMs = 1000;
 
 // A link that carries values as fast as the runner makes them: a console
 // on it keeps the editor responsive and small, Stop still ends the runner
@@ -355,15 +384,17 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
          });
          return console;
       };
-      auto shows = [](QtProbeConsole *console, const QString &text, int ms) {
-         return QTest::qWaitFor([&] { return console->view()->toPlainText().contains(text); }, ms);
+      // Only a console that hangs outlasts this: twelve copies under
+      // AddressSanitizer on two cores took over 20 s to show a queue.
+      auto shows = [](QtProbeConsole *console, const QString &text) {
+         return QTest::qWaitFor([&] { return console->view()->toPlainText().contains(text); }, 60000);
       };
 
       // Busy elsewhere, the editor reads nothing, here until the runner has
       // dropped the console (reading its standard error meanwhile).
       QPointer<QtProbeConsole> dropped = openConsole();
       ASSERT_TRUE(dropped);
-      ASSERT_TRUE(shows(dropped, "<int ", 10000)) << dropped->view()->toPlainText().toStdString();
+      ASSERT_TRUE(shows(dropped, "<int ")) << dropped->view()->toPlainText().toStdString();
       QProcess *runner = window->getProcess();
       runner->setReadChannel(QProcess::StandardError);
       QElapsedTimer clock;
@@ -372,7 +403,7 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
          runner->waitForReadyRead(100);
       runner->setReadChannel(QProcess::StandardOutput);
       const QString notice = QString::fromLatin1(wire::droppedNotice).trimmed();
-      ASSERT_TRUE(shows(dropped, "Connection lost.", 20000)) << window->outputView()->toPlainText().toStdString();
+      ASSERT_TRUE(shows(dropped, "Connection lost.")) << window->outputView()->toPlainText().toStdString();
       EXPECT_EQ(dropped->view()->toPlainText().count(notice), 1);
       EXPECT_TRUE(dropped->view()->toPlainText().endsWith(notice + "\n\nConnection lost."));
       // Then the editor rests: a second costs it little processor time.
@@ -386,7 +417,7 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
       ASSERT_TRUE(flooded);
       EventLoopWatch watch;
       watch.start();
-      ASSERT_TRUE(shows(flooded, "<int ", 10000)) << flooded->view()->toPlainText().toStdString();
+      ASSERT_TRUE(shows(flooded, "<int ")) << flooded->view()->toPlainText().toStdString();
       QTest::qWait(10000);
       const QString shown = flooded->view()->toPlainText();
       EXPECT_TRUE(shown.contains("earlier lines were dropped") || shown.contains(notice)) << shown.left(200).toStdString();
@@ -396,10 +427,14 @@ TEST(EditorProgram, AFloodedConsoleKeepsTheEditorResponsive) {
       for (QPushButton *button : window->findChildren<QPushButton *>())
          if (button->text() == "Stop") button->click();
       EXPECT_TRUE(QTest::qWaitFor([&] { return runner->state() == QProcess::NotRunning; }, 10000));
-      EXPECT_TRUE(shows(flooded, "Stopped.", 10000));
+      EXPECT_TRUE(shows(flooded, "Stopped."));
       flooded->close();
       EXPECT_TRUE(QTest::qWaitFor([&] { return flooded.isNull(); }, 5000));
-      EXPECT_LT(watch.stop(), answerWithinMs) << "ms without an answer";
+      const EventLoopWatch::Stretch longest = watch.stop();
+      std::cout << "longest without an answer " << longest.ms << " ms, " << longest.workMs
+                << " ms of it working; resident memory grew by " << residentKiB() - memoryBefore << " KiB"
+                << std::endl;
+      EXPECT_LT(longest.workMs, workWithinMs) << "ms of work without an answer";
       // Reaped: not a child of the editor any more.
       errno = 0;
       EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
@@ -593,6 +628,42 @@ TEST(EditorProgram, SaveGoesToTheFileLastSavedAs) {
    saved.load();
    EXPECT_NE(saved.getNetworkNamed("more"), nullptr);
    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{"copy.n", "mfcc.n"}));
+}
+
+// A truncated document, named on the command line and then chosen in File >
+// Load Document, shows its error each time and leaves no window that holds
+// its name, so that no Save can write an empty document over it; the good
+// document named with it opens.
+TEST(EditorProgram, ADocumentThatFailsToLoadLeavesNoWindow) {
+   QTemporaryDir folder;
+   const QString good = folder.filePath("mfcc.n");
+   ASSERT_TRUE(QFile::copy(NORVANE_EXAMPLES_DIR "/mfcc.n", good));
+   const std::string whole = fileText(good.toStdString());
+   const DocumentFile truncated(whole.substr(0, whole.size() / 2), "truncated.n");
+   const std::string before = fileText(truncated.path().toStdString());
+   // The files the document windows hold, by path and by title.
+   auto held = [](QtNorvane *main) {
+      QStringList files;
+      for (QtDocument *document : main->findChildren<QtDocument *>())
+         files << document->getFullPath() << document->windowTitle().remove("[*]");
+      return files.join(' ').toStdString();
+   };
+   const std::string onlyTheGoodOne = (good + ' ' + good).toStdString();
+   QString atStartUp, onLoad;
+   bool played = false;
+   runEditorProgram({truncated.path(), good}, folder.path(), [&](QtNorvane *main) {
+      EXPECT_EQ(held(main), onlyTheGoodOne);
+      answerFile(truncated.path());
+      closeMessage(&onLoad);
+      main->findChild<QAction *>("actionLoad_Document")->trigger();
+      EXPECT_EQ(held(main), onlyTheGoodOne);
+      played = true;
+   }, [&] { closeMessage(&atStartUp); });
+   EXPECT_TRUE(played);
+   for (const QString &shown : {atStartUp, onLoad})
+      EXPECT_TRUE(shown.contains("truncated.n") && shown.contains(QRegularExpression("line \\d+: malformed XML")))
+          << shown.toStdString();
+   EXPECT_EQ(fileText(truncated.path().toStdString()), before);
 }
 
 // The document window's view answers its node items: a double-click opens
