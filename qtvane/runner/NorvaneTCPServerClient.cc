@@ -117,17 +117,25 @@ void NorvaneTCPServerClient::notify(ObjectRef value, int count) {
 }
 
 // When the document ends, or the client is dropped, what was queued still
-// reaches a client that reads, within a bounded time.
+// reaches a client that reads, within a bounded time. A dropped client of a
+// document that goes on may be starved of processor time, reading slowly but
+// reading: it gets longer, while it reads. Once the document ends, the
+// runner's own stop must not wait for a slow reader.
 void NorvaneTCPServerClient::finalFlush(QTcpSocket &connection) {
-   QElapsedTimer clock;
+   QElapsedTimer clock, sinceRead;
    clock.start();
-   while (connection.state() == QAbstractSocket::ConnectedState && clock.elapsed() < finalFlushMs) {
+   sinceRead.start();
+   auto waiting = [&] {
+      if (clock.elapsed() < finalFlushMs) return true;
+      return server->running() && sinceRead.elapsed() < finalFlushMs && clock.elapsed() < droppedFlushMs;
+   };
+   while (connection.state() == QAbstractSocket::ConnectedState && waiting()) {
       writePending();
       if (connection.bytesToWrite() == 0) {
          std::lock_guard lock(queueMutex);
          if (queue.empty()) break;
       }
-      connection.waitForBytesWritten(50);
+      if (connection.waitForBytesWritten(50)) sinceRead.restart();
    }
 }
 

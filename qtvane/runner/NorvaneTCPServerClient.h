@@ -34,8 +34,11 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    // together.
    static constexpr int drainIntervalMs = 5;
    // How long a client that reads may take to receive what was queued when
-   // the document ends.
+   // the document ends; while the document goes on, a dropped client that
+   // keeps reading may take until it has read nothing for finalFlushMs, and
+   // droppedFlushMs at most.
    static constexpr int finalFlushMs = 2000;
+   static constexpr int droppedFlushMs = 10000;
    // A request line longer than this ends the connection.
    static constexpr std::size_t maxLineBytes = 64u << 10;
 
