@@ -342,18 +342,39 @@ TEST(RunnerTest, StopSignalsEndTheRunBetweenFrames) {
 }
 
 // A node that never returns to its network cannot be stopped between frames:
-// the runner then ends on its own, saying so, with a failure status.
+// the runner then ends on its own, saying so, with a failure status. The stop
+// is sent once the node says it hangs, not earlier: a stop that reaches the
+// runner between two frames ends the run cleanly.
 TEST(RunnerTest, ADocumentThatDoesNotStopEndsTheRunnerAfterAGrace) {
-   DocumentFile doc(countingLoop(1000000, 100000000, 0, true));
+   DocumentFile doc(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name="loop" type="counting" />
+    <NetTerminal kind="output" node="loop" terminal="LAST" name="LAST" />
+  </Network>
+  <Network name="counting" type="iterator">
+    <Node name="count" type="TestCount" />
+    <Node name="below" type="TestBelow"><Parameter name="LIMIT" type="int" value="1000000" /></Node>
+    <Node name="hang" type="TestHang"><Parameter name="AT" type="int" value="1" /></Node>
+    <Node name="trace" type="TestTrace" />
+    <Link id="1" from="count" output="OUTPUT" to="below" input="INPUT" />
+    <Link id="2" from="count" output="OUTPUT" to="hang" input="INPUT" />
+    <Link id="3" from="hang" output="OUTPUT" to="trace" input="INPUT" />
+    <NetTerminal kind="output" node="trace" terminal="OUTPUT" name="LAST" />
+    <NetTerminal kind="condition" node="below" terminal="OUTPUT" name="GO" />
+  </Network>
+</Document>
+)");
    Runner runner({doc.path()});
-   ASSERT_TRUE(runner.waitForLines(1)) << runner.err();
+   ASSERT_TRUE(runner.waitForLines(2)) << runner.err();
+   ASSERT_EQ(runner.out(), "<int 0 >\nhanging\n");
    runner.process.terminate();
    ASSERT_TRUE(runner.finish());
    EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit);
    EXPECT_EQ(runner.process.exitCode(), 1);
    EXPECT_NE(runner.err().find("A document did not stop within 3 s; ending without its cleanup\n"), std::string::npos)
        << runner.err();
-   EXPECT_EQ(runner.out(), "<int 0 >\n");
+   EXPECT_EQ(runner.out(), "<int 0 >\nhanging\n");
 }
 
 // A recording that talker 1 of the test toolbox fills with `frames` frames of
