@@ -68,8 +68,9 @@ class SaveRawAudio : public BufferedNode {
             bytes.clear();
             wav::appendRaw(*audio, bytes);
             sink->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            // A shared standard stream gets each frame whole, in its place.
-            if (sink != file.get()) sink->flush();
+            // Each frame is handed on whole: a shared standard stream gets it
+            // in its place, and a run ended without its cleanup loses none.
+            sink->flush();
             if (!*sink) reportWriteFailure();
          }
          out[count] = audio;

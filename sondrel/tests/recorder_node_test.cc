@@ -179,6 +179,19 @@ TEST(SaveRawAudioNode, WritesTruncatedClampedSamplesFromTheFirstNamedFrame) {
    EXPECT_EQ(fileContents(dir / "512.raw").size(), 2 * 1024u) << "two frames of 512 values";
 }
 
+// What a forced end, which skips every destructor, would leave: each frame
+// written so far, none held back in a buffer.
+TEST(SaveRawAudioNode, EachFrameIsInTheFileOnceWritten) {
+   TempDir dir;
+   const std::string file = dir / "live.raw";
+   ToolboxRig rig("SaveRawAudio", ParameterSet(),
+                  {{"AUDIO", {floats(std::vector<float>(300, 7.0f))}}, {"FILENAME", rawNames({file})}});
+   for (int f = 0; f < 5; ++f) {
+      rig.out(f);
+      EXPECT_EQ(fileContents(file).size(), 600u * static_cast<std::size_t>(f + 1)) << "frame " << f;
+   }
+}
+
 TEST(SaveRawAudioNode, FailedOpensAndWritesAreReported) {
    TempDir dir;
    const std::vector<ObjectRef> audio{floats(std::vector<float>(4096, 1.0f))};
