@@ -69,8 +69,10 @@ class Runner {
    }
 
    // Waits for the end; false on time-out. A runner that has already ended
-   // counts as finished (waitForFinished alone says false then).
-   bool finish(int ms = 30000) {
+   // counts as finished (waitForFinished alone says false then). The wait
+   // only catches a hang: a sanitized runner on busy cores takes several
+   // times as long as alone (a 100,000-node document, 7 s alone, took 35).
+   bool finish(int ms = 120000) {
       process.closeWriteChannel();
       return process.state() == QProcess::NotRunning || process.waitForFinished(ms);
    }

@@ -172,7 +172,7 @@ TEST(ProbeServerTest, AClientThatStopsReadingDoesNotStallTheDocument) {
    ProbeClient client(runner.serverPort());
    ASSERT_EQ(client.ask("list\n"), "size: 2");
    client.send("connect 1\n");
-   ASSERT_TRUE(runner.finish(60000));
+   ASSERT_TRUE(runner.finish());
    EXPECT_EQ(runner.out(), "<int 999999 >\n");
    EXPECT_NE(runner.err().find("cannot keep up"), std::string::npos);
 }

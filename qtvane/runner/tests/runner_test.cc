@@ -260,7 +260,7 @@ TEST(RunnerTest, RunsDeepDocuments) {
    for (const bool nested : {false, true}) {
       DocumentFile doc(deepDocument(nested ? 10000 : chain, nested));
       Runner runner({doc.path()});
-      ASSERT_TRUE(runner.finish(120000)) << nested;
+      ASSERT_TRUE(runner.finish()) << nested;
       EXPECT_EQ(runner.process.exitStatus(), QProcess::NormalExit) << nested;
       EXPECT_EQ(runner.out(), "<int 0 >\n") << nested << runner.err();
    }
