@@ -27,12 +27,13 @@ demo: build
 	bash scripts/demo.sh build
 
 # Unoptimised, with line tables only: the cheapest build to compile, and
-# enough for the sanitizers' reports.
+# enough for the sanitizers' reports. Suppressed leaks are not listed at exit:
+# the list would end the standard error of every program a test reads.
 sanitize: deps
 	$(CONFIGURE) -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DNORVANE_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 # The runner's and the engine's tests under ThreadSanitizer (not part of CI).
