@@ -346,25 +346,13 @@ TEST(RunnerTest, StopSignalsEndTheRunBetweenFrames) {
 // is sent once the node says it hangs, not earlier: a stop that reaches the
 // runner between two frames ends the run cleanly.
 TEST(RunnerTest, ADocumentThatDoesNotStopEndsTheRunnerAfterAGrace) {
-   DocumentFile doc(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Document version="1">
-  <Network name="MAIN" type="plain">
-    <Node name="loop" type="counting" />
-    <NetTerminal kind="output" node="loop" terminal="LAST" name="LAST" />
-  </Network>
-  <Network name="counting" type="iterator">
-    <Node name="count" type="TestCount" />
-    <Node name="below" type="TestBelow"><Parameter name="LIMIT" type="int" value="1000000" /></Node>
-    <Node name="hang" type="TestHang"><Parameter name="AT" type="int" value="1" /></Node>
-    <Node name="trace" type="TestTrace" />
-    <Link id="1" from="count" output="OUTPUT" to="below" input="INPUT" />
-    <Link id="2" from="count" output="OUTPUT" to="hang" input="INPUT" />
-    <Link id="3" from="hang" output="OUTPUT" to="trace" input="INPUT" />
-    <NetTerminal kind="output" node="trace" terminal="OUTPUT" name="LAST" />
-    <NetTerminal kind="condition" node="below" terminal="OUTPUT" name="GO" />
-  </Network>
-</Document>
-)");
+   // The traced counting loop, its pacer swapped for a node that hangs at frame 1.
+   std::string text = countingLoop(1000000, 0, 0, true);
+   const std::string pacer = R"(<Node name="pace" type="TestPace"><Parameter name="MICROS" type="int" value="0" /></Node>)";
+   ASSERT_NE(text.find(pacer), std::string::npos);
+   text.replace(text.find(pacer), pacer.size(),
+                R"(<Node name="pace" type="TestHang"><Parameter name="AT" type="int" value="1" /></Node>)");
+   DocumentFile doc(text);
    Runner runner({doc.path()});
    ASSERT_TRUE(runner.waitForLines(2)) << runner.err();
    ASSERT_EQ(runner.out(), "<int 0 >\nhanging\n");
