@@ -136,7 +136,8 @@ TEST(ProbeServerTest, RequestsLeftByAClientThatWentAreNotServed) {
 
 // The client and the recipe of docs/probe-protocol.md, run as written (by
 // Debian's python3), watch the tracker of the example that runs until it is
-// stopped: each list of sources arrives whole, though it takes several lines.
+// stopped: each list of sources arrives whole, though it takes several lines;
+// the recording's first 23 frames have none.
 TEST(ProbeServerTest, TheProtocolPagesRecipeWatchesTheTracker) {
    TempDir tmp;
    namespace fs = std::filesystem;
@@ -148,14 +149,14 @@ TEST(ProbeServerTest, TheProtocolPagesRecipeWatchesTheTracker) {
    fs::create_directory_symlink(fs::path(QTVANE_PATH).parent_path().parent_path(), tmp / "build");
    fs::create_symlink("/usr/bin/python3", tmp / "path/python3");
    std::ofstream(tmp / "probe.py") << docBlock("probe-protocol.md", "python", "probe.py");
-   std::ofstream(tmp / "recipe.sh") << docBlock("probe-protocol.md", "sh", "watch three frames");
+   std::ofstream(tmp / "recipe.sh") << docBlock("probe-protocol.md", "sh", "watch 30 frames");
    // The time-out stops the recipe's runner too, should the recipe hang.
    runCommand("cd " + tmp / "" + " && PATH=" + tmp / "path" + ":$PATH timeout 300 bash recipe.sh > out.txt");
    const QString out = QString::fromStdString(fileContents(tmp / "out.txt"));
    const QRegularExpression listed("^(link \\d+: \\S+ \\(\\S+\\) -> \\S+ \\(\\S+\\)\n){5}connect ok 5\n"
-                                   "(<Vector<ObjectRef>( <SourceInfo \n(<[a-z_]+ [^<>\n]* >\n)+>\n)* > \n){3}$");
+                                   "(<Vector<ObjectRef>( <SourceInfo \n(<[a-z_]+ [^<>\n]* >\n)+>\n)* > \n){30}$");
    EXPECT_TRUE(listed.match(out).hasMatch()) << out.toStdString();
-   EXPECT_GE(out.count("<SourceInfo"), 3) << out.toStdString();
+   EXPECT_GE(out.count("<SourceInfo"), 30 - 23) << out.toStdString();
 }
 
 // A document larger than the client's queue bound still goes out whole.
