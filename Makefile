@@ -83,6 +83,7 @@ bench:
 	    --benchmark_out=build-bench/results/$${b##*/}.json --benchmark_out_format=json; \
 	  /usr/bin/python3 bench/summary.py build-bench/results/$${b##*/}.json; done
 	@echo "== probe server load"; /usr/bin/python3 bench/probe_load.py build-bench
+	@echo "== probe server flood"; /usr/bin/python3 bench/probe_load.py build-bench flood
 	@echo "== MFCC document"; env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 bench/mfcc_document.py build-bench
 	@echo "== localisation documents"; /usr/bin/python3 bench/localization_documents.py build-bench
 

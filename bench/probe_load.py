@@ -11,7 +11,13 @@ probe_load.py BUILD_DIR crowd [clients] [frames]
     then of a paced document, alone and beside clients that connect and stay
     idle. Shows the rate the reader sees, the runner's memory and processor
     time; the crowd must cost less than 100 MiB and keep at least half the
-    rate."""
+    rate.
+probe_load.py BUILD_DIR flood [clients] [seconds]
+    Clients send request lines that no command matches as fast as loopback
+    takes them, for that long, while one more client asks for the link list
+    again and again; every list must be answered and the runner's memory
+    must grow by less than 100 MiB. With the 63 flooders of the default, the
+    document serves as many clients as it takes."""
 import os
 import re
 import socket
@@ -204,7 +210,62 @@ def crowd(clients, frames):
         good &= ordered and grown < 100 and rate >= alone / 2
     return good
 
-if len(sys.argv) > 2 and sys.argv[2] == "crowd":
+def flood(clients, seconds):
+    """Peak memory growth of a runner that flooders send garbage lines to, and
+    how the one client beside them is served."""
+    runner = Runner(document(1000000, 1000))
+    base = runner.status("VmRSS")
+    stop = time.monotonic() + seconds
+    sent = [0] * clients
+
+    def flooder(index):
+        junk = b"no command in this line at all\n" * 4096
+        with socket.create_connection(("127.0.0.1", runner.port)) as s:
+            s.settimeout(1)
+            while time.monotonic() < stop:
+                try:
+                    sent[index] += s.send(junk)
+                except socket.timeout:
+                    pass
+                except OSError:
+                    return
+
+    # Connected first, so that the flooders do not take its place.
+    asker = socket.create_connection(("127.0.0.1", runner.port))
+    asker.settimeout(10)
+    threads = [threading.Thread(target=flooder, args=(i,)) for i in range(clients)]
+    for t in threads:
+        t.start()
+    peak, answered, asked, slowest = 0, 0, 0, 0.0
+    while time.monotonic() < stop:
+        start = time.monotonic()
+        asked += 1
+        try:
+            size = ask(asker, b"list\n")
+            for _ in range(int(size.split()[1])):
+                ask(asker, b"")
+            answered += 1
+        except (OSError, ValueError, IndexError):
+            pass
+        slowest = max(slowest, time.monotonic() - start)
+        peak = max(peak, runner.status("VmRSS"))
+        time.sleep(0.1)
+    for t in threads:
+        t.join()
+    asker.close()
+    runner.process.terminate()
+    runner.process.wait()
+    runner.finish()
+    grown = (peak - base) / 1024
+    print(f"{clients} clients sending garbage lines for {seconds} s: {sum(sent) / 2**20 / seconds:,.0f} MiB/s taken")
+    print(f"runner memory growth at its peak: {grown:.1f} MiB")
+    print(f"lists answered beside them: {answered}/{asked}, the slowest in {slowest * 1000:.0f} ms")
+    return answered == asked and grown < 100
+
+
+if len(sys.argv) > 2 and sys.argv[2] == "flood":
+    ok = flood(int(sys.argv[3]) if len(sys.argv) > 3 else 63, int(sys.argv[4]) if len(sys.argv) > 4 else 20)
+elif len(sys.argv) > 2 and sys.argv[2] == "crowd":
     ok = crowd(int(sys.argv[3]) if len(sys.argv) > 3 else 200, int(sys.argv[4]) if len(sys.argv) > 4 else 5000000)
 else:
     ok = readers(int(sys.argv[2]) if len(sys.argv) > 2 else 50, int(sys.argv[3]) if len(sys.argv) > 3 else 10000,

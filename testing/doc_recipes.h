@@ -1,10 +1,10 @@
 #ifndef NV_DOC_RECIPES_H
 #define NV_DOC_RECIPES_H
 
-// The numpy recipes of docs/node-types.md, run as they stand by Debian's
-// python3 against a component's own numbers, so that the page cannot drift
-// from the code. A recipe is a fenced python block whose first line is
-// "# " followed by its title.
+// Recipes of the docs run as they stand, so that the pages cannot drift from
+// the code: the numpy recipes of docs/node-types.md, run by Debian's python3
+// against a component's own numbers, and the blocks of other pages. A recipe
+// is a fenced block whose first line is "# " followed by its title.
 
 #include <gtest/gtest.h>
 
@@ -18,17 +18,20 @@
 
 namespace NV::test {
 
-inline std::string docRecipe(const std::string &title) {
-   const std::string doc = fileContents(NORVANE_EXAMPLES_DIR "/../docs/node-types.md");
-   const std::string fence = "```python\n";
+// The fenced block in language of docs/<page> titled title.
+inline std::string docBlock(const std::string &page, const std::string &language, const std::string &title) {
+   const std::string doc = fileContents(NORVANE_EXAMPLES_DIR "/../docs/" + page);
+   const std::string fence = "```" + language + "\n";
    const std::size_t at = doc.find(fence + "# " + title);
    if (at == std::string::npos) {
-      ADD_FAILURE() << "docs/node-types.md has no recipe \"" << title << "\"";
+      ADD_FAILURE() << "docs/" << page << " has no " << language << " block \"" << title << "\"";
       return "";
    }
    const std::size_t body = at + fence.size();
    return doc.substr(body, doc.find("```", body) - body);
 }
+
+inline std::string docRecipe(const std::string &title) { return docBlock("node-types.md", "python", title); }
 
 // Runs program, which finds numpy as np, scipy, and the recipe's text as
 // `recipe` (to exec), and answers the numbers it prints.

@@ -38,6 +38,7 @@ void NorvaneTCPServerClient::run() {
    QTcpSocket connection;
    const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
    if (wake >= 0 && connection.setSocketDescriptor(socketDescriptor)) {
+      connection.setReadBufferSize(maxReadAheadBytes);
       // Values are drained in batches: waking this thread for every value
       // would cost the document more than producing it. The first value
       // queued wakes it, through the event counter, to schedule the batch;
@@ -148,7 +149,7 @@ void NorvaneTCPServerClient::writePending() {
       QByteArray chunk;
       {
          std::lock_guard lock(queueMutex);
-         if (!socket) return;
+         if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
          const qint64 room = maxSocketBytes - socket->bytesToWrite();
          if (room <= 0 || queue.empty()) return;
          const std::size_t n = std::min(queue.size(), static_cast<std::size_t>(room));
@@ -192,11 +193,16 @@ void NorvaneTCPServerClient::reply(const std::string &text) {
    if (enqueue(text)) writePending();
 }
 
+// Requests are served while their answers can still reach the client: once
+// the peer has gone, a batch it left behind is not worked through.
+bool NorvaneTCPServerClient::serving() const {
+   return !overflowed.load(std::memory_order_relaxed) && socket->state() == QAbstractSocket::ConnectedState;
+}
+
 void NorvaneTCPServerClient::readLines() {
    const QByteArray received = socket->readAll();
    input.append(received.constData(), static_cast<std::size_t>(received.size()));
-   for (std::optional<std::string> line; !overflowed.load(std::memory_order_relaxed) && (line = input.next());)
-      handleLine(*line);
+   for (std::optional<std::string> line; serving() && (line = input.next());) handleLine(*line);
    if (overflowed.load(std::memory_order_relaxed)) {
       quit();
    } else if (input.tooLong()) {

@@ -41,6 +41,9 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
    static constexpr int droppedFlushMs = 10000;
    // A request line longer than this ends the connection.
    static constexpr std::size_t maxLineBytes = 64u << 10;
+   // What the socket reads ahead of the requests handled: a client that
+   // sends faster than it is served is held back by TCP, not buffered.
+   static constexpr qint64 maxReadAheadBytes = 64 << 10;
 
    NorvaneTCPServerClient(qintptr socketDescriptor, NorvaneTCPServer *server);
    ~NorvaneTCPServerClient() override = default;
@@ -53,6 +56,7 @@ class NorvaneTCPServerClient : public QThread, public UIObserverIF {
  private:
    UIDocument *document();
    ProbeDictionary &dictionary();
+   bool serving() const;
    void readLines();
    void handleLine(const std::string &line);
    std::string serve(const ProbeCommand &command, const std::string &line);

@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QThread>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "NorvaneWire.h"
 #include "ObjectParser.h"
 #include "ProbeProtocol.h"
+#include "doc_recipes.h"
 #include "documents.h"
 #include "harness.h"
 #include "nvtest.h"
@@ -114,6 +117,46 @@ TEST(ProbeServerTest, WhichSendsTheDocumentText) {
    EXPECT_TRUE(document.contains("<Network name=\"counting\" type=\"iterator\">"));
    EXPECT_TRUE(document.contains("type=\"TestPace\""));
    EXPECT_EQ(client.received.size(), 4 + length);
+}
+
+// A client that sends a batch of requests and goes at once leaves a line or
+// two in the log, not one for each request it left behind.
+TEST(ProbeServerTest, RequestsLeftByAClientThatWentAreNotServed) {
+   DocumentFile doc(countingLoop(3000, 1000));
+   Runner runner({doc.path()});
+   ProbeClient client(runner.serverPort());
+   const std::size_t before = runner.err().size();
+   client.send(QByteArray("connect 999\n").repeated(10000));
+   client.socket.close();
+   ASSERT_TRUE(runner.finish());
+   const std::string err = runner.err().substr(before);
+   EXPECT_EQ(err.find("not open"), std::string::npos) << err.substr(0, 1024);
+   EXPECT_LT(err.size(), std::size_t{512}) << err.substr(0, 1024);
+}
+
+// The client and the recipe of docs/probe-protocol.md, run as written (by
+// Debian's python3), watch the tracker of the example that runs until it is
+// stopped: each list of sources arrives whole, though it takes several lines;
+// the recording's first 23 frames have none.
+TEST(ProbeServerTest, TheProtocolPagesRecipeWatchesTheTracker) {
+   TempDir tmp;
+   namespace fs = std::filesystem;
+   // The recipe runs in examples/, beside build/ and probe.py.
+   fs::create_directories(tmp / "examples");
+   fs::create_directories(tmp / "path");
+   for (const std::string name : {"track-loop.n", "array8.wav"})
+      fs::create_symlink(NORVANE_EXAMPLES_DIR "/" + name, tmp / ("examples/" + name));
+   fs::create_directory_symlink(fs::path(QTVANE_PATH).parent_path().parent_path(), tmp / "build");
+   fs::create_symlink("/usr/bin/python3", tmp / "path/python3");
+   std::ofstream(tmp / "probe.py") << docBlock("probe-protocol.md", "python", "probe.py");
+   std::ofstream(tmp / "recipe.sh") << docBlock("probe-protocol.md", "sh", "watch 30 frames");
+   // The time-out stops the recipe's runner too, should the recipe hang.
+   runCommand("cd " + tmp / "" + " && PATH=" + tmp / "path" + ":$PATH timeout 300 bash recipe.sh > out.txt");
+   const QString out = QString::fromStdString(fileContents(tmp / "out.txt"));
+   const QRegularExpression listed("^(link \\d+: \\S+ \\(\\S+\\) -> \\S+ \\(\\S+\\)\n){5}connect ok 5\n"
+                                   "(<Vector<ObjectRef>( <SourceInfo \n(<[a-z_]+ [^<>\n]* >\n)+>\n)* > \n){30}$");
+   EXPECT_TRUE(listed.match(out).hasMatch()) << out.toStdString();
+   EXPECT_GE(out.count("<SourceInfo"), 30 - 23) << out.toStdString();
 }
 
 // A document larger than the client's queue bound still goes out whole.
