@@ -277,9 +277,11 @@ TEST(RunnerTest, ScansEveryNorvanePathEntryAndReportsBrokenLibraries) {
    env.insert("NORVANE_PATH_EXTRA", broken.path() + "=ignored");
    Runner runner({doc.path()}, env);
    ASSERT_TRUE(runner.finish());
-   std::string err = runner.err();
-   std::string line = "Loading : " + broken.filePath("libbroken.tlb").toStdString() + " ... FAILED. Error message : ";
-   EXPECT_NE(err.find(line), std::string::npos) << err;
+   // One whole line, after the path: "... FAILED. Error message : " and the reason.
+   const QRegularExpression line("^Loading : " + QRegularExpression::escape(broken.filePath("libbroken.tlb")) +
+                                     "\\.\\.\\. FAILED\\. Error message : \\S.*$",
+                                 QRegularExpression::MultilineOption);
+   EXPECT_TRUE(line.match(QString::fromStdString(runner.err())).hasMatch()) << runner.err();
    EXPECT_EQ(runner.out(), "<int 1 >\n<float 2.5 >\n");
 }
 
