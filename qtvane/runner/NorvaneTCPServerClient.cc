@@ -250,8 +250,8 @@ std::string NorvaneTCPServerClient::serve(const ProbeCommand &command, const std
             else
                dictionary().disconnect(command.id, this);
          }
-         // The id is the peer's.
-         return requestExcerpt(answer);
+         // The id is the peer's. Logged replies end with an empty line.
+         return requestExcerpt(answer) + "\n\n";
       }
       case ProbeCommand::List: {
          std::ostringstream links;
@@ -265,7 +265,7 @@ std::string NorvaneTCPServerClient::serve(const ProbeCommand &command, const std
          });
          std::string answer = "size: " + std::to_string(count) + "\n" + links.str();
          reply(answer);
-         return answer;
+         return answer + "\n";
       }
       case ProbeCommand::Unknown:
          break;

@@ -54,7 +54,7 @@ void QtDLManager::scanDL(std::string path) {
             getLoadedLibraries().append(library);
             emit newLoadedLibrary(name);
          } else {
-            logLines("Loading : " + file + " ... FAILED. Error message : " + library->errorString().toStdString());
+            logLines("Loading : " + file + "... FAILED. Error message : " + library->errorString().toStdString());
             getFailedLibraries().append(library);
             emit newFailedLibrary(name);
          }

@@ -32,7 +32,13 @@ bool QtRunContext::run() {
    bool result = false;
    if (!document) return false;
    try {
-      network = document->build("MAIN", parameters);
+      try {
+         network = document->build("MAIN", parameters);
+      } catch (BaseException *e) {
+         // Among several documents, the engine's message alone does not say whose.
+         throw e->add(new GeneralException("Document '" + document->getName() + "' could not be built", __FILE__,
+                                           __LINE__));
+      }
       if (network->getInputNode())
          throw new GeneralException("QtRunContext::run() - main network has input node",
                                     "qtvane/src/QtRunContext", 78);

@@ -46,13 +46,13 @@ void printUsage(std::ostream &out, const char *program) {
    out << "Usage : " << program << " <document> [arguments] if you want to run a document\n"
        << "        " << program << " --editor [documents] to edit documents\n"
        << R"(
-Every argument is a document, run on a thread of its own: doc.n [more.n ...];
-name one that begins with '-' as ./-doc.n. /dev/stdin reads a document from
-standard input. Every document is loaded before any runs: when one cannot
-be, none runs. The outputs of each MAIN
-network go to standard output, everything else to standard error. The exit
-status is 0 when every document ran, 1 when one could not be loaded, failed,
-or lost output. SIGTERM or SIGINT stops every document between two frames.
+Every argument is a document, run on a thread of its own: doc.n [more.n ...].
+/dev/stdin reads a document from standard input. Every document is loaded
+before any runs: when one cannot be, none runs; one that fails as it is built
+or run ends alone. The outputs of each MAIN network go to standard output,
+everything else to standard error. The exit status is 0 when every document
+ran, 1 when one could not be loaded, failed, or lost output. SIGTERM or SIGINT
+stops every document between two frames.
 
 Environment:
   NORVANE_PATH, NORVANE_PATH_*  folders of toolboxes, loaded before those of
@@ -60,14 +60,6 @@ Environment:
   NORVANE_ANNOUNCE_ADDRESS      where documents are announced (UDP): an
                                 address, or off; a broadcast without it
 )" << std::flush;
-}
-
-// The first argument that begins with '-', once --help and -h have been
-// handled; null when there is none.
-const char *unknownOption(int argc, char **argv) {
-   for (int i = 1; i < argc; i++)
-      if (argv[i][0] == '-') return argv[i];
-   return nullptr;
 }
 
 }  // namespace
@@ -80,15 +72,6 @@ QtVaneApp::QtVaneApp(int &argc, char **argv) : QCoreApplication(argc, argv) {
    };
    if (argc <= 1 || asksForHelp()) {
       printUsage(std::cout, argv[0]);
-      return;
-   }
-   // Taken for a document, an option would end the run with a puzzling
-   // "cannot open" instead.
-   if (const char *option = unknownOption(argc, argv)) {
-      const bool editor = std::strcmp(option, "--editor") == 0;
-      logLines(std::string("'") + option + (editor ? "' must be the first argument" : "' is not an option"));
-      printUsage(std::cerr, argv[0]);
-      failed = true;
       return;
    }
    // Every document is loaded before any starts, so that one that cannot be

@@ -386,8 +386,15 @@ TEST(ProbeServerTest, ManyClientsRequestsLeaveAShortLogOfWholeLines) {
       lines++;
    }
    EXPECT_EQ(occurrences(err, left + "\n"), clients) << err.substr(0, 4096);
-   for (const char *kind : {"which\n", "disconnect ok 1\n", "size: 2\n"})
+   // A logged reply is followed by an empty line, the list's after its last link.
+   for (const char *kind : {"which\n", "disconnect ok 1\n\n", "connect failed 9?[31m\n\n", "size: 2\n"})
       EXPECT_EQ(occurrences(err, kind), clients * RequestLog::shownPerKind) << kind;
+   EXPECT_EQ(occurrences(err, "which\n\n"), 0);
+   long long listEnds = 0;
+   for (auto ends = QRegularExpression("\n\\d+ [12] OUTPUT \\S+ INPUT \\S+\n\n").globalMatch(QString::fromStdString(err));
+        ends.hasNext(); ends.next())
+      listEnds++;
+   EXPECT_EQ(listEnds, clients * RequestLog::shownPerKind);
    // Each client's shown requests and counts: a few hundred bytes, however
    // many requests it sent.
    EXPECT_LT(err.size(), std::size_t{clients} * 1024) << lines;

@@ -94,6 +94,48 @@ TEST(RunnerTest, TwoDocumentsEachPrintTheirOwnOutputs) {
    EXPECT_EQ(runner.process.exitCode(), 0);
 }
 
+// A main network of one node, whose output is the network's.
+static std::string singleNode(const std::string &name, const std::string &type) {
+   return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name=")" +
+          name + R"(" type=")" + type + R"(" />
+    <NetTerminal kind="output" node=")" +
+          name + R"(" terminal="OUTPUT" name="OUT" />
+  </Network>
+</Document>
+)";
+}
+
+// A document whose name looks like an option is a document all the same.
+TEST(RunnerTest, RunsDocumentsNamedLikeOptions) {
+   for (const QString name : {"-x.n", "--verbose"}) {
+      DocumentFile doc(twoConstants(), name);
+      Runner runner({name}, {}, doc.folder());
+      ASSERT_TRUE(runner.finish());
+      EXPECT_EQ(runner.out(), "<int 1 >\n<float 2.5 >\n") << name.toStdString() << runner.err();
+      EXPECT_EQ(runner.process.exitCode(), 0);
+   }
+}
+
+// A document that fails as its network is built ends alone, named; the
+// others run to their end.
+TEST(RunnerTest, ADocumentThatCannotBeBuiltIsNamedAndEndsAlone) {
+   DocumentFile good(twoConstants());
+   DocumentFile unknown(singleNode("add", "Polly"), "unk.n");
+   Runner runner({good.path(), unknown.path()});
+   ASSERT_TRUE(runner.finish());
+   EXPECT_EQ(runner.out(), "<int 1 >\n<float 2.5 >\n");
+   EXPECT_EQ(runner.process.exitCode(), 1);
+   const std::string err = runner.err();
+   const std::size_t cause = err.find("Node 'add' of network 'MAIN' has type 'Polly'");
+   const std::size_t named = err.find("Document '" + unknown.path().toStdString() + "' could not be built\n");
+   EXPECT_NE(cause, std::string::npos) << err;
+   EXPECT_NE(named, std::string::npos) << err;
+   EXPECT_LT(cause, named) << err;
+}
+
 TEST(RunnerTest, StandardInputIsTheUntitledDocument) {
    Runner runner({"/dev/stdin"});
    std::string text = twoConstants();
@@ -111,14 +153,7 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
       std::string errText;
    };
    DocumentFile good(twoConstants());
-   DocumentFile failing(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Document version="1">
-  <Network name="MAIN" type="plain">
-    <Node name="f" type="TestFail" />
-    <NetTerminal kind="output" node="f" terminal="OUTPUT" name="OUT" />
-  </Network>
-</Document>
-)");
+   DocumentFile failing(singleNode("f", "TestFail"));
    DocumentFile withInput(R"(<?xml version="1.0" encoding="UTF-8"?>
 <Document version="1">
   <Network name="MAIN" type="plain">
@@ -163,8 +198,9 @@ TEST(RunnerTest, FailuresAreReportedAndEndWithANonZeroStatus) {
        {"a folder", {failing.folder()}, "", "Cannot read document file '" + failing.folder().toStdString() + "': Is a directory"},
        // Every document is loaded before any runs.
        {"one of two missing", {good.path(), "/nonexistent/doc.n"}, "", "'/nonexistent/doc.n': No such file"},
-       {"unknown option", {"--verbose", good.path()}, "", "'--verbose' is not an option\nUsage : "},
-       {"editor option later", {good.path(), "--editor"}, "", "'--editor' must be the first argument\nUsage : "},
+       // There are no options but help and a first --editor.
+       {"an option", {"--verbose", good.path()}, "", "Cannot open document file '--verbose': No such file or directory"},
+       {"editor option later", {good.path(), "--editor"}, "", "Cannot open document file '--editor': No such file"},
        {"empty standard input", {"/dev/stdin"}, "", ""},
        {"malformed", {"/dev/stdin"}, "<Document", ""},
        {"chain too long", {"/dev/stdin"}, deepDocument(100001, false), "; at most 100000 can run"},
@@ -277,9 +313,11 @@ TEST(RunnerTest, ScansEveryNorvanePathEntryAndReportsBrokenLibraries) {
    env.insert("NORVANE_PATH_EXTRA", broken.path() + "=ignored");
    Runner runner({doc.path()}, env);
    ASSERT_TRUE(runner.finish());
-   std::string err = runner.err();
-   std::string line = "Loading : " + broken.filePath("libbroken.tlb").toStdString() + " ... FAILED. Error message : ";
-   EXPECT_NE(err.find(line), std::string::npos) << err;
+   // One whole line, after the path: "... FAILED. Error message : " and the reason.
+   const QRegularExpression line("^Loading : " + QRegularExpression::escape(broken.filePath("libbroken.tlb")) +
+                                     "\\.\\.\\. FAILED\\. Error message : \\S.*$",
+                                 QRegularExpression::MultilineOption);
+   EXPECT_TRUE(line.match(QString::fromStdString(runner.err())).hasMatch()) << runner.err();
    EXPECT_EQ(runner.out(), "<int 1 >\n<float 2.5 >\n");
 }
 
