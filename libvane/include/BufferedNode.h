@@ -1,6 +1,10 @@
 #ifndef NV_BUFFERED_NODE_H
 #define NV_BUFFERED_NODE_H
 
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
 #include <vector>
 
 #include "Buffer.h"
@@ -46,7 +50,8 @@ struct InputCacheInfo {
 // other frames, and runs.
 //
 // Whatever BaseException passes getOutput is chained with a NodeException for
-// this node, "Exception caught in BufferedNode::getOutput".
+// this node, "Exception caught in BufferedNode::getOutput". Memory that runs
+// out while a frame is computed is a NodeException of the node computing it.
 class BufferedNode : public Node {
  protected:
    std::vector<OutputCacheInfo> outputs;
@@ -79,9 +84,22 @@ class BufferedNode : public Node {
    void passRequestsOn();
 };
 
-// Look-ahead or look-back beyond this many frames is refused: requests size
-// buffers, and their values come from documents.
+// Look-ahead beyond this many frames is refused: a node computes that far
+// ahead before it answers. Toolboxes bound their LOOKAHEAD and LOOKBACK
+// parameters by it too. Look-back may reach as far as an int frame count,
+// memory permitting: a fixed delay keeps whatever it reaches back over.
 constexpr int maxRequestFrames = 1 << 20;
+
+// The memory this process can have: the machine's, or less under an
+// address-space limit.
+std::uint64_t memoryLimit();
+// Refuses for node, as running out of memory, keeping frames frames of
+// frameBytes each (besides their buffer slots) when that needs more than
+// memoryLimit(); what names them ("a buffer of 5 frames"). Checked before the
+// buffers are made, so that an impossible reach fails at once rather than
+// after growing for a while.
+void requireMemoryFor(Node &node, long long frames, std::size_t frameBytes, const std::string &what,
+                      std::source_location where = std::source_location::current());
 
 // Folds a request into an output's record; true when a value grew. A buffer
 // that exists already is re-sized to the new reach.
@@ -95,7 +113,7 @@ void sizeBuffers(Node &node, std::vector<OutputCacheInfo> &outputs);
 // Empties the buffers that exist, as at the start of the stream.
 void clearBuffers(std::vector<OutputCacheInfo> &outputs);
 // The frames an output's buffer must hold.
-inline int bufferSize(const OutputCacheInfo &info) { return info.lookAhead + info.lookBack + 1; }
+inline long long bufferSize(const OutputCacheInfo &info) { return 1LL + info.lookAhead + info.lookBack; }
 
 }  // namespace NV
 

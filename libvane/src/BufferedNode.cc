@@ -1,26 +1,58 @@
 #include "BufferedNode.h"
 
-#include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <string_view>
+
+#include "node_refusal.h"
 #include "set_for_scope.h"
 
 namespace NV {
 
 namespace {
 
+// What one buffer slot costs, whether a frame is in it or not.
+constexpr std::size_t slotBytes = sizeof(ObjectRef) + sizeof(int);
+
+constexpr long long mebibyte = 1 << 20;
+
+// The limit of each kind of reach (see maxRequestFrames).
+long long reachLimit(const char *key) {
+   return std::string_view(key) == "LOOKAHEAD" ? maxRequestFrames : INT_MAX;
+}
+
 int checkedReach(Node &node, long long frames, const char *key) {
-   if (frames > maxRequestFrames)
+   const long long limit = reachLimit(key);
+   if (frames > limit)
       node.throw_error(true,
                        std::string(key) + " of " + std::to_string(frames) + " frames is beyond the limit of " +
-                           std::to_string(maxRequestFrames),
+                           std::to_string(limit),
                        __FILE__, __LINE__);
    return static_cast<int>(std::max(frames, 0LL));
 }
 
+[[noreturn]] void outOfMemory(Node &node, const std::string &what) { refuseFor(node, "out of memory: " + what); }
+
 RCPtr<Buffer> makeBuffer(Node &node, const OutputCacheInfo &info) {
    checkedReach(node, info.lookAhead, "LOOKAHEAD");
    checkedReach(node, info.lookBack, "LOOKBACK");
-   return RCPtr<Buffer>(new Buffer(std::max(bufferSize(info), 1)));
+   const long long frames = bufferSize(info);
+   if (frames > INT_MAX)
+      node.throw_error(true,
+                       "LOOKAHEAD and LOOKBACK together reach " + std::to_string(frames) +
+                           " frames, more than a buffer holds",
+                       __FILE__, __LINE__);
+   const std::string what = "a buffer of " + std::to_string(frames) + " frames";
+   requireMemoryFor(node, frames, 0, what);
+   try {
+      return RCPtr<Buffer>(new Buffer(static_cast<int>(frames)));
+   } catch (const std::bad_alloc &) {
+      outOfMemory(node, what);
+   }
 }
 
 // Raises held to the request's value under key; true when it grew.
@@ -33,6 +65,29 @@ bool widen(Node &node, int &held, const ParameterSet &req, const char *key) {
 }
 
 }  // namespace
+
+std::uint64_t memoryLimit() {
+   const long pages = sysconf(_SC_PHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
+   std::uint64_t limit = pages > 0 && pageBytes > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageBytes)
+                                                    : UINT64_MAX;
+   rlimit space{};
+   if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+      limit = std::min<std::uint64_t>(limit, space.rlim_cur);
+   return limit;
+}
+
+void requireMemoryFor(Node &node, long long frames, std::size_t frameBytes, const std::string &what,
+                      std::source_location where) {
+   // In long double: frames times the bytes of a long frame may pass 64 bits.
+   const long double need = static_cast<long double>(frames) * static_cast<long double>(frameBytes + slotBytes);
+   const std::uint64_t limit = memoryLimit();
+   if (need <= static_cast<long double>(limit)) return;
+   refuseFor(node,
+             "out of memory: " + what + " needs at least " +
+                 std::to_string(static_cast<unsigned long long>(need / mebibyte)) + " MiB, more than the " +
+                 std::to_string(limit / mebibyte) + " MiB this process can have",
+             where);
+}
 
 bool mergeRequest(Node &node, OutputCacheInfo &info, const ParameterSet &req) {
    bool ahead = widen(node, info.lookAhead, req, "LOOKAHEAD");
@@ -100,6 +155,8 @@ ObjectRef BufferedNode::getOutput(int output_id, int count) {
       return out.get(count);
    } catch (BaseException *e) {
       throw chainNodeError(e, this, "Exception caught in BufferedNode::getOutput", __FILE__, __LINE__);
+   } catch (const std::bad_alloc &) {
+      outOfMemory(*this, "computing frame " + std::to_string(count));
    }
 }
 

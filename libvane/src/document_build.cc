@@ -159,44 +159,50 @@ class NetworkBuilder {
 
    // Builds model under the given name. The subnet_param values of its nodes
    // come from params and, for the network build() was asked for (top), then
-   // from the document's records.
+   // from the document's records. unset says, for each parameter of the
+   // enclosing node that has no value, where it was to take one from.
    std::unique_ptr<Network> build(const UINetwork &model, const std::string &name, const ParameterSet &params,
-                                  bool top) const;
+                                  bool top, const AbsentParameters &unset = {}) const;
 
  private:
-   void addNode(Network &net, const UINetwork &model, const UINode &node, const ParameterSet &params,
-                bool top) const;
+   void addNode(Network &net, const UINetwork &model, const UINode &node, const ParameterSet &params, bool top,
+                const AbsentParameters &unset) const;
    void addLink(Network &net, const UINetwork &model, UILink &link) const;
    void addNetTerminal(Network &net, const UINetwork &model, const UINetTerminal &terminal) const;
+   // The node's parameters; sources gets, for each subnet_param left without
+   // a value, where it was to take one from.
    ParameterSet nodeParameters(const UINode &node, const std::string &where, const Network &net,
-                               const ParameterSet &params, bool top, AbsentParameters &absent) const;
-   // The value of the enclosing network's parameter; when it has none, why.
+                               const ParameterSet &params, bool top, const AbsentParameters &unset,
+                               AbsentParameters &sources) const;
+   // The value of the enclosing network's parameter; when it has none, why,
+   // followed back to where the chain of parameters ends.
    std::optional<ObjectRef> enclosing(const std::string &paramName, const Network &net, const ParameterSet &params,
-                                      bool top, std::string &why) const;
+                                      bool top, const AbsentParameters &unset, std::string &why) const;
 
    const UIDocument &doc;
 };
 
 std::unique_ptr<Network> NetworkBuilder::build(const UINetwork &model, const std::string &name,
-                                               const ParameterSet &params, bool top) const {
+                                               const ParameterSet &params, bool top,
+                                               const AbsentParameters &unset) const {
    std::unique_ptr<Network> net(model.getType() == UINetwork::iterator ? new Iterator(name, params)
                                                                        : new Network(name, params));
-   for (const UINode *node : model.getNodes()) addNode(*net, model, *node, params, top);
+   for (const UINode *node : model.getNodes()) addNode(*net, model, *node, params, top, unset);
    for (UILink *link : model.getLinks()) addLink(*net, model, *link);
    for (const UINetTerminal *terminal : model.getNetTerminals()) addNetTerminal(*net, model, *terminal);
    return net;
 }
 
 void NetworkBuilder::addNode(Network &net, const UINetwork &model, const UINode &node, const ParameterSet &params,
-                             bool top) const {
+                             bool top, const AbsentParameters &unset) const {
    const std::string where = "Node '" + node.getName() + "' of network '" + model.getName() + "'";
    const std::string type = node.getType();
-   AbsentParameters absent;
-   ParameterSet own = nodeParameters(node, where, net, params, top, absent);
+   AbsentParameters sources;
+   ParameterSet own = nodeParameters(node, where, net, params, top, unset, sources);
    if (const UINetwork *sub = doc.getNetworkNamed(type)) {
       std::unique_ptr<Network> inner;
       try {
-         inner = build(*sub, node.getName(), own, false);
+         inner = build(*sub, node.getName(), own, false, sources);
       } catch (BaseException *e) {
          throw e->add(new GeneralException(where + ": cannot build its network '" + type + "'", __FILE__, __LINE__));
       }
@@ -204,6 +210,9 @@ void NetworkBuilder::addNode(Network &net, const UINetwork &model, const UINode 
    } else if (Node::getFactoryNamed(type)) {
       // What the node says about its parameters, then where it stands.
       const std::string made = where + " (type '" + type + "') could not be made";
+      AbsentParameters absent;
+      for (const auto &[name, source] : sources)
+         absent[name] = where + ": parameter '" + name + "' takes its value from " + source;
       try {
          net.addNode(type, node.getName(), own, absent);
       } catch (BaseException *e) {
@@ -251,7 +260,8 @@ void NetworkBuilder::addNetTerminal(Network &net, const UINetwork &model, const 
 }
 
 ParameterSet NetworkBuilder::nodeParameters(const UINode &node, const std::string &where, const Network &net,
-                                            const ParameterSet &params, bool top, AbsentParameters &absent) const {
+                                            const ParameterSet &params, bool top, const AbsentParameters &unset,
+                                            AbsentParameters &sources) const {
    ParameterSet own;
    for (const ItemInfo *param : node.getParameters()->get_textParams()) {
       if (param->value.empty()) continue;
@@ -261,10 +271,10 @@ ParameterSet NetworkBuilder::nodeParameters(const UINode &node, const std::strin
             continue;
          }
          std::string why;
-         if (std::optional<ObjectRef> value = enclosing(param->value, net, params, top, why))
+         if (std::optional<ObjectRef> value = enclosing(param->value, net, params, top, unset, why))
             own.add(param->name, *value);
          else
-            absent[param->name] = where + ": parameter '" + param->name + "' takes its value from " + why;
+            sources[param->name] = why;
       } catch (BaseException *e) {
          throw e->add(new GeneralException(where + ": parameter '" + param->name + "' has a bad value", __FILE__,
                                            __LINE__));
@@ -274,10 +284,13 @@ ParameterSet NetworkBuilder::nodeParameters(const UINode &node, const std::strin
 }
 
 std::optional<ObjectRef> NetworkBuilder::enclosing(const std::string &paramName, const Network &net,
-                                                    const ParameterSet &params, bool top, std::string &why) const {
+                                                    const ParameterSet &params, bool top,
+                                                    const AbsentParameters &unset, std::string &why) const {
    if (params.exist(paramName)) return params.get(paramName);
    if (!top) {
       why = "parameter '" + paramName + "' of node '" + net.getName() + "', which has no value";
+      if (const auto source = unset.find(paramName); source != unset.end())
+         why += ": that parameter takes its value from " + source->second;
       return std::nullopt;
    }
    const std::vector<ItemInfo *> records = doc.get_textParams();

@@ -136,12 +136,28 @@ TEST(DocumentBuildTest, SubnetParametersResolveThroughTheLevels) {
    given.add("BASE", ObjectRef(new String("given")));
    EXPECT_EQ(run(*withRecord, given), (std::vector<std::string>{"<String given >", "<int 3 >"}));
 
-   // A parameter with no value anywhere is absent, so the constant lacks VALUE.
-   auto without = loadedDocument(R"(<Parameter name="BASE" type="int" value=""/>)" + networks);
-   const std::string text = thrownText([&] { built(*without); });
-   EXPECT_NE(text.find("Missing parameter VALUE"), std::string::npos) << text;
-   EXPECT_NE(text.find("Node 'l' of network 'mid': cannot build its network 'leaf'"), std::string::npos) << text;
-   EXPECT_NE(text.find("Node 'm' of network 'MAIN': cannot build its network 'mid'"), std::string::npos) << text;
+   // A parameter with no value anywhere is absent, so the constant lacks
+   // VALUE; the refusal follows the chain of parameters to its end.
+   const std::string chain =
+       "Node 'k' of network 'leaf': parameter 'VALUE' takes its value from parameter 'X' of node 'l', which has no "
+       "value: that parameter takes its value from parameter 'A' of node 'm', which has no value: that parameter "
+       "takes its value from the document parameter 'BASE', which ";
+   const struct {
+      const char *record, *end;
+   } ends[] = {
+       {R"(<Parameter name="BASE" type="int" value=""/>)", "has no value\n"},
+       {R"(<Parameter name="BASEX" type="int" value="10"/>)",
+        "the document does not have (its parameters: BASEX)\n"},
+   };
+   for (const auto &e : ends) {
+      SCOPED_TRACE(e.record);
+      auto without = loadedDocument(e.record + networks);
+      const std::string text = thrownText([&] { built(*without); });
+      EXPECT_NE(text.find("Missing parameter VALUE"), std::string::npos) << text;
+      EXPECT_NE(text.find(chain + e.end), std::string::npos) << text;
+      EXPECT_NE(text.find("Node 'l' of network 'mid': cannot build its network 'leaf'"), std::string::npos) << text;
+      EXPECT_NE(text.find("Node 'm' of network 'MAIN': cannot build its network 'mid'"), std::string::npos) << text;
+   }
 }
 
 TEST(DocumentBuildTest, ParametersReachNodesTyped) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <regex>
 #include <sstream>
 
@@ -88,13 +89,25 @@ TEST(RequestTest, RequestsPassThroughASubNetworkBothWays) {
 }
 
 TEST(RequestTest, OversizedOrEndlesslyGrowingRequestsAreRefused) {
-   Network big("MAIN", ParameterSet());
-   add<Counter>(big, "count");
-   add<PassOn>(big, "wide", with("LOOKAHEAD", 2000000000));
-   big.connect("count", "OUTPUT", "wide", "INPUT");
-   EXPECT_NE(thrownText([&] { big.initialize(); })
-                 .find("Node wide: LOOKAHEAD of 2000000000 frames is beyond the limit of 1048576"),
-             std::string::npos);
+   // Look-ahead stops at the request limit; look-back, summed along a chain,
+   // at what a frame count can say.
+   const struct {
+      const char *key;
+      const char *message;
+   } oversized[] = {
+       {"LOOKAHEAD", "Node wider: LOOKAHEAD of 2000000000 frames is beyond the limit of 1048576"},
+       {"LOOKBACK", "Node wide: LOOKBACK of 4000000000 frames is beyond the limit of 2147483647"},
+   };
+   for (const auto &c : oversized) {
+      Network big("MAIN", ParameterSet());
+      add<Counter>(big, "count");
+      add<PassOn>(big, "wide", with(c.key, 2000000000));
+      add<PassOn>(big, "wider", with(c.key, 2000000000));
+      big.connect("count", "OUTPUT", "wide", "INPUT");
+      big.connect("wide", "OUTPUT", "wider", "INPUT");
+      const std::string text = thrownText([&] { big.initialize(); });
+      EXPECT_NE(text.find(c.message), std::string::npos) << text;
+   }
 
    // Two nodes that read each other one frame ahead: every round grows.
    Network loop("MAIN", ParameterSet());
@@ -104,6 +117,27 @@ TEST(RequestTest, OversizedOrEndlesslyGrowingRequestsAreRefused) {
    loop.connect("b", "OUTPUT", "a", "INPUT");
    std::string text = thrownText([&] { loop.initialize(); });
    EXPECT_NE(text.find("requests nest too deeply"), std::string::npos) << text;
+}
+
+// A node whose every allocation fails.
+class Starved : public TestBufferedNode {
+ public:
+   Starved(std::string name, const ParameterSet &params) : TestBufferedNode(std::move(name), params) {
+      addOutput("OUTPUT");
+   }
+   void calculate(int, int, Buffer &) override { throw std::bad_alloc(); }
+};
+
+TEST(MemoryTest, MemoryThatRunsOutWhileComputingAFrameNamesTheNode) {
+   Network net("MAIN", ParameterSet());
+   add<Starved>(net, "starved");
+   add<PassOn>(net, "after");
+   net.connect("starved", "OUTPUT", "after", "INPUT");
+   net.declareOutput("OUT", "after", "OUTPUT");
+   start(net);
+   const std::string text = thrownText([&] { net.getOutput(0, 3); });
+   EXPECT_NE(text.find("Node starved: out of memory: computing frame 3"), std::string::npos) << text;
+   EXPECT_NE(text.find("Node after: Exception caught in BufferedNode::getOutput"), std::string::npos) << text;
 }
 
 TEST(InOrderTest, SelfReferencingNodeComputesEveryFrameOnceInOrder) {

@@ -36,11 +36,14 @@ class SampleDelay : public FrameNode {
          if (delay < 0) refuseFor(*this, "DELAY must not be negative");
          // Frame count reads input frames count - q - 1 and count - q: the
          // input keeps them even when a loop of links, or another consumer,
-         // has moved it on to later frames.
+         // has moved it on to later frames. Counts are ints, so no frame lies
+         // more than INT_MAX back.
          const int q = delay / length;
-         if (q >= maxRequestFrames)
-            refuseFor(*this, "DELAY reaches back more than " + std::to_string(maxRequestFrames) + " frames of LENGTH");
-         inputsCache[inputID].lookBack = q + 1;
+         const int reach = q == std::numeric_limits<int>::max() ? q : q + 1;
+         requireMemoryFor(*this, reach + 1LL, sizeof(Vector<float>) + sizeof(float) * static_cast<std::size_t>(length),
+                          "keeping " + std::to_string(reach + 1LL) + " input frames of LENGTH " +
+                              std::to_string(length) + " for DELAY " + std::to_string(delay));
+         inputsCache[inputID].lookBack = reach;
       } else {
          delayID = addInput("DELAY");
          // Absent, the node reaches no frame but the current one.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,13 +140,16 @@ TEST(SampleDelay, ShiftsTheStreamBySamples) {
 
 // A stream plus its delayed copy: the stream's buffered node is pulled at
 // the current frame first, so the delay's earlier frames are there only
-// because the delay asked for them.
+// because the delay asked for them, however far back they lie.
 TEST(SampleDelay, ItsInputKeepsTheFramesAFixedDelayReads) {
    toolboxTypes();
-   for (int delay : {0, 3, 4, 9, 17}) {
+   const std::vector<ObjectRef> source = framed(counting(80), 4);
+   const int last = static_cast<int>(source.size()) - 1;
+   const int far = 4 * (maxRequestFrames + 2) + 1;
+   for (int delay : {0, 3, 4, 9, 17, far}) {
       SCOPED_TRACE(delay);
       Network net("MAIN", ParameterSet());
-      net.addNode(new FrameSource("source", framed(counting(80), 4)));
+      net.addNode(new FrameSource("source", source));
       net.addNode("Gain", "gain", parameters({{"GAIN", floatObject(1.0f)}}));
       net.addNode("SampleDelay", "delay", intParameters({{"LENGTH", 4}, {"DELAY", delay}}));
       net.addNode("Concatenate", "both", ParameterSet());
@@ -154,13 +160,39 @@ TEST(SampleDelay, ItsInputKeepsTheFramesAFixedDelayReads) {
       net.declareOutput("OUTPUT", "both", "OUTPUT");
       net.request(0, ParameterSet());
       net.initialize();
-      for (int k = 0; k < 8; ++k) {
-         Frame want = indices(4 * k, 4);
+      // Frames in increasing order, as a run pulls them; the source repeats
+      // its last frame once it runs out.
+      const int q = delay / 4;
+      for (int k : std::set<int>{0, 1, 2, q, q + 1, q + 2, q + 3}) {
+         Frame want = indices(4 * std::min(k, last), 4);
          const Frame delayed = indices(4 * k - delay, 4);
          want.insert(want.end(), delayed.begin(), delayed.end());
          EXPECT_EQ(floatsOf(net.getOutput(0, k)), want) << k;
       }
    }
+}
+
+// Under an address-space limit, a delay whose frames cannot fit is refused
+// when the node is made, rather than after the run has grown for a while.
+TEST(SampleDelay, ADelayThatCannotFitRunsOutOfMemoryAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit this test could set";
+#else
+   rlimit held{};
+   ASSERT_EQ(getrlimit(RLIMIT_AS, &held), 0);
+   rlimit lowered = held;
+   lowered.rlim_cur = rlim_t{4} << 30;
+   if (held.rlim_cur != RLIM_INFINITY) lowered.rlim_cur = std::min(lowered.rlim_cur, held.rlim_cur);
+   ASSERT_EQ(setrlimit(RLIMIT_AS, &lowered), 0);
+   // About 8 GiB of frames of 2048 samples.
+   const std::string text = thrownText(
+       [] { ToolboxRig("SampleDelay", intParameters({{"LENGTH", 2048}, {"DELAY", std::numeric_limits<int>::max()}})); });
+   ASSERT_EQ(setrlimit(RLIMIT_AS, &held), 0);
+   EXPECT_NE(text.find("Node node: out of memory: keeping 1048577 input frames of LENGTH 2048 for DELAY 2147483647 "
+                       "needs at least 8"),
+             std::string::npos)
+       << text;
+#endif
 }
 
 TEST(SmoothAdd, CrossFadesThroughAPeriodicHannWindow) {
@@ -219,9 +251,11 @@ TEST(FrameAssembly, Refusals) {
        {"SampleDelay empty delay",
         run("SampleDelay", intParameters({{"LENGTH", 4}}), {{"INPUT", {f4}}, {"DELAY", {floats({})}}}, 1),
         "DELAY frame is empty"},
-       {"SampleDelay beyond reach",
+       // Frames of one sample back to the start of any count: more memory
+       // than any machine has, and a reach whose buffer an int cannot count.
+       {"SampleDelay out of memory",
         run("SampleDelay", intParameters({{"LENGTH", 1}, {"DELAY", std::numeric_limits<int>::max()}}), {}, 0),
-        "DELAY reaches back more than 1048576 frames of LENGTH"},
+        "out of memory: keeping 2147483648 input frames of LENGTH 1 for DELAY 2147483647 needs at least"},
        {"SampleDelay zero length", run("SampleDelay", intParameters({{"LENGTH", 0}, {"DELAY", 1}}), {}, 0),
         "LENGTH is 0"},
        {"SmoothAdd short center",
