@@ -1,6 +1,7 @@
 #ifndef NV_UI_DOCUMENT_H
 #define NV_UI_DOCUMENT_H
 
+#include <cstddef>
 #include <istream>
 #include <memory>
 #include <string>
@@ -53,6 +54,11 @@ class UIDocument {
    // BaseException* naming the problem and its line.
    virtual void load();
    virtual void loadFromMemory(const char *buffer, int size);
+   // As load(), but a document that fails part-way replaces the content with
+   // what was read before the failure, then throws: the settings and the
+   // networks read whole (each network is read after those it uses). A file
+   // that cannot be read changes nothing.
+   void loadKeepingWhatWasRead();
    // The text read from the stream to its end (standard input, for one), with
    // the bound of a document file; source names it in messages.
    void loadFromStream(std::istream &in, const std::string &source);
@@ -127,6 +133,9 @@ class UIDocument {
    bool reaches(const UINetwork *from, const UINetwork *target) const;
    // A network's name changed: it is found under the new one.
    void renamed(UINetwork *net, const std::string &oldName);
+   // Reads the text into a fresh document and takes its content; on a
+   // failure, takes what was read only when keepReadPart.
+   void readContent(const char *text, std::size_t size, bool keepReadPart);
    void replaceContent(UIDocument &fresh);
    template <class F>
    void notify(F &&call) const {

@@ -48,6 +48,8 @@ class DocumentReader {
    void read(pugi::xml_node root);
 
  private:
+   void readDocument(pugi::xml_node root);
+   void dropNetworksNotReadWhole();
    template <class F>
    auto at(pugi::xml_node element, F &&step) {
       try {
@@ -69,9 +71,28 @@ class DocumentReader {
    UIDocument &doc;
    const XmlReader &xml;
    std::set<int> linkIds;
+   std::set<const UINetwork *> readWhole;
 };
 
 void DocumentReader::read(pugi::xml_node root) {
+   try {
+      readDocument(root);
+   } catch (...) {
+      dropNetworksNotReadWhole();
+      throw;
+   }
+}
+
+// A network read in part or not at all goes. Those read whole stay: each was
+// read after the networks it uses, so none of their nodes names one that goes.
+void DocumentReader::dropNetworksNotReadWhole() {
+   doc.reading = true;
+   for (UINetwork *net : doc.get_networks())
+      if (!readWhole.count(net)) doc.removeNetwork(net, true);
+   doc.reading = false;
+}
+
+void DocumentReader::readDocument(pugi::xml_node root) {
    xml.expectAttributes(root, {"version"}, {"category", "connectionPort"});
    xml.expectChildren(root, {"Comments", "Parameter", "Network"});
    if (std::string_view(root.attribute("version").value()) != "1")
@@ -119,7 +140,10 @@ void DocumentReader::read(pugi::xml_node root) {
    }
    const std::vector<UINetwork *> networks = doc.get_networks();
    doc.reading = true;
-   for (std::size_t i : order) readNetwork(networkElements[i], networks[i]);
+   for (std::size_t i : order) {
+      readNetwork(networkElements[i], networks[i]);
+      readWhole.insert(networks[i]);
+   }
    doc.reading = false;
 }
 

@@ -12,7 +12,8 @@ class UIDocument;
 class DocumentXml {
  public:
    // Fills an empty document that nobody observes; throws a BaseException*
-   // naming the problem and its line.
+   // naming the problem and its line. The document then holds what was read
+   // before the failure: its settings and the networks read whole.
    static void read(UIDocument &doc, const char *text, std::size_t size);
    static std::string write(const UIDocument &doc);
 };

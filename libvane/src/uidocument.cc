@@ -90,11 +90,25 @@ void UIDocument::loadFromStream(std::istream &in, const std::string &source) {
    loadFromMemory(text.data(), static_cast<int>(text.size()));
 }
 
+void UIDocument::loadKeepingWhatWasRead() {
+   const std::string text = readTextFile(path, "document");
+   readContent(text.data(), text.size(), true);
+}
+
 void UIDocument::loadFromMemory(const char *buffer, int size) {
    if (size < 0 || (size > 0 && !buffer))
       throw new GeneralException("No document text to load", __FILE__, __LINE__);
+   readContent(buffer, static_cast<std::size_t>(size), false);
+}
+
+void UIDocument::readContent(const char *text, std::size_t size, bool keepReadPart) {
    UIDocument fresh(name);
-   DocumentXml::read(fresh, buffer, static_cast<std::size_t>(size));
+   try {
+      DocumentXml::read(fresh, text, size);
+   } catch (...) {
+      if (keepReadPart) replaceContent(fresh);
+      throw;
+   }
    replaceContent(fresh);
 }
 

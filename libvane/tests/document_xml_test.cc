@@ -288,3 +288,57 @@ TEST(DocumentFileTest, FailedLoadLeavesTheDocumentAsItWas) {
    NV::test::thrownText([&] { doc->loadFromMemory(fixture.data(), -1); });
    EXPECT_EQ(saved(*doc), before);
 }
+
+// A failure part-way keeps the settings and the networks read whole before
+// it, in place of the old content; networks are read after those they use,
+// so a network that uses the failing one goes too. What is kept is a
+// document of its own.
+TEST(DocumentFileTest, ALoadThatFailsPartWayCanKeepTheNetworksReadWhole) {
+   const std::string head = "<?xml version=\"1.0\"?>\n<Document version=\"1\" category=\"Kept\">\n"
+                            "  <Parameter name=\"FILE\" type=\"string\" value=\"in.txt\"/>\n";
+   // A network with one node of the type, and a link from a node it lacks
+   // when broken.
+   auto network = [](const std::string &name, const std::string &type = "Load", bool broken = false) {
+      return "  <Network name=\"" + name + "\" type=\"plain\">\n    <Node name=\"a\" type=\"" + type + "\"/>\n" +
+             (broken ? "    <Link id=\"1\" from=\"nobody\" output=\"OUTPUT\" to=\"a\" input=\"INPUT\"/>\n" : "") +
+             "  </Network>\n";
+   };
+   const std::string end = "</Document>\n";
+   struct Case {
+      std::string text;
+      std::vector<std::string> kept;
+   };
+   const Case cases[] = {
+       {head + network("MAIN") + network("second") + network("third", "Save", true) + end, {"MAIN", "second"}},
+       {head + network("MAIN") + network("second", "Save", true) + network("third") + end, {"MAIN"}},
+       {head + network("MAIN", "inner", true) + network("other") + network("inner", "Save") + end, {"other", "inner"}},
+       {head + network("MAIN", "inner") + network("other") + network("inner", "Save", true) + end, {"other"}},
+       {head + network("MAIN") + "  <Network name=\"second\" type=\"loop\"/>\n" + end, {}},
+       {head + network("MAIN") + "  <Network name=\"second\"", {}},
+   };
+   const std::string path = NV::test::scratchFile("part.n");
+   for (const Case &c : cases) {
+      std::ofstream(path, std::ios::binary) << c.text;
+      UIDocument doc(path);
+      doc.loadFromMemory(fixture.data(), static_cast<int>(fixture.size()));
+      EXPECT_NE(NV::test::thrownText([&] { doc.loadKeepingWhatWasRead(); }).find("line "), std::string::npos);
+      std::vector<std::string> kept;
+      for (const UINetwork *net : doc.get_networks()) {
+         kept.push_back(net->getName());
+         EXPECT_EQ(net->getNodes().size(), 1u) << net->getName();
+      }
+      EXPECT_EQ(kept, c.kept) << c.text;
+      EXPECT_FALSE(doc.isModified());
+      if (!kept.empty()) {
+         EXPECT_EQ(doc.getCategory(), "Kept");
+         EXPECT_EQ(doc.get_textParams().size(), 1u);
+         EXPECT_EQ(saved(*loaded(saved(doc))), saved(doc));
+      }
+   }
+   std::filesystem::remove(path);
+   UIDocument missing(path);
+   missing.loadFromMemory(fixture.data(), static_cast<int>(fixture.size()));
+   EXPECT_NE(NV::test::thrownText([&] { missing.loadKeepingWhatWasRead(); }).find("Cannot open document file"),
+             std::string::npos);
+   EXPECT_EQ(saved(missing), saved(*loaded(fixture)));
+}

@@ -72,13 +72,12 @@ void QtDocument::deleteDocument() {
 // Escape would hide the window inside the workspace, out of reach.
 void QtDocument::reject() {}
 
-bool QtDocument::open(const std::string &path) {
-   if (!document) return false;
-   bool loaded = false;
+void QtDocument::open(const std::string &path) {
+   if (!document) return;
    try {
       document->setPath(path);
-      document->load();
-      fileBacked = loaded = true;
+      document->loadKeepingWhatWasRead();
+      fileBacked = true;
       std::cerr << "loading document : " << path << std::endl;
    } catch (BaseException *e) {
       e->print(std::cerr);
@@ -88,7 +87,6 @@ bool QtDocument::open(const std::string &path) {
       QMessageBox::warning(this, tr("Error"), tr("The document %1 could not be loaded.").arg(QString::fromStdString(path)));
    }
    document->setModified(false);
-   return loaded;
 }
 
 bool QtDocument::save(const std::string &path) {

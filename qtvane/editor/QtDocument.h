@@ -29,9 +29,10 @@ class QtDocument : public QDialog, public UIDocument::UIDocumentObserverIF {
    QtDocument(QtNorvane *mainWindow, const std::string &name);
    ~QtDocument() override;
 
-   // Loads the file; false, with the failure shown, when it fails: the window
-   // then holds an empty document under that path, which its opener closes.
-   bool open(const std::string &path);
+   // Loads the file. A failure is shown and the window keeps the networks
+   // read before it, without the file behind it: Save then asks for a name
+   // rather than write part of a document over the whole.
+   void open(const std::string &path);
    // Saves under path; false, with the failure shown, when it fails.
    bool save(const std::string &path);
    // True once the document was read from its path or written to it: Save

@@ -155,12 +155,7 @@ void QtNorvane::newDocumentClicked() {
 
 QtDocument *QtNorvane::loadDocument(const std::string &path) {
    QtDocument *document = new QtDocument(this, path);
-   // A window left with the path and an empty document would let Save
-   // replace the file with nothing.
-   if (!document->open(path)) {
-      delete document;
-      return nullptr;
-   }
+   document->open(path);
    QMdiSubWindow *window = mdiArea->addSubWindow(document);
    mdiArea->setActiveSubWindow(window);
    window->show();

@@ -33,8 +33,8 @@ class QtNorvane : public QMainWindow {
    void setupUi();
    void retranslateUi();
    QtDocument *activeDocument() const;
-   // Opens the file in a new document window; none, after the error is
-   // shown, when it does not load.
+   // Opens the file in a new document window, which a failed load leaves
+   // with what could be read (QtDocument::open).
    QtDocument *loadDocument(const std::string &path);
    void newProcess(UIDocument *document);
    // Saves the document window to the file it was read from or last saved

@@ -29,7 +29,6 @@ int main(int argc, char **argv) {
    NV::QtNorvane window;
    window.show();
    NV::QtDocument *document = window.loadDocument(argv[1]);
-   if (!document) return 1;
    window.workspace()->currentSubWindow()->showMaximized();
    const QString network = argc == 4 ? argv[3] : "MAIN";
    for (int i = 0; i < document->tabs()->count(); ++i)

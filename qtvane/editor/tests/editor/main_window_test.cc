@@ -407,7 +407,9 @@ TEST_F(MainWindowTest, AFailedSaveIsShownAndKeepsTheMark) {
    EXPECT_NE(kept->getDocument(), nullptr);
 }
 
-TEST_F(MainWindowTest, ALoadFailureIsShownAndOpensNoWindow) {
+// A document malformed from its first line gives a window without tabs that
+// holds no file: Save would ask for a name.
+TEST_F(MainWindowTest, ALoadFailureIsShownAndTheWindowStays) {
    QFile bad(path("bad.n"));
    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
    bad.write("<Document><Network name=\"MAIN\"");
@@ -418,10 +420,13 @@ TEST_F(MainWindowTest, ALoadFailureIsShownAndOpensNoWindow) {
    QtDocument *document = window->loadDocument(path("bad.n").toStdString());
    const std::string err = testing::internal::GetCapturedStderr();
    EXPECT_EQ(title, "Error");
+   EXPECT_NE(err.find("line 1: malformed XML"), std::string::npos) << err;
    EXPECT_EQ(err.find("loading document : "), std::string::npos);
-   EXPECT_EQ(document, nullptr);
-   EXPECT_TRUE(window->workspace()->subWindowList().isEmpty());
-   EXPECT_TRUE(window->findChildren<QtDocument *>().isEmpty());
+   EXPECT_EQ(document->windowTitle(), "[*]" + path("bad.n"));
+   EXPECT_FALSE(document->isWindowModified());
+   EXPECT_FALSE(document->hasFile());
+   EXPECT_EQ(document->tabs()->count(), 0);
+   EXPECT_EQ(window->workspace()->subWindowList().size(), 1);
 }
 
 TEST_F(MainWindowTest, ClosingTheMainWindowAsksEachModifiedDocument) {

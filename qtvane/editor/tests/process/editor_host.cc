@@ -15,7 +15,6 @@ int main(int argc, char **argv) {
    if (argc != 2) return 2;
    NV::QtNorvane main;
    NV::QtDocument *document = main.loadDocument(argv[1]);
-   if (!document) return 3;
    for (QPushButton *button : document->findChildren<QPushButton *>())
       if (button->text() == "RUN") button->click();
    NV::QtProcessWindow *window = main.findChild<NV::QtProcessWindow *>();

@@ -630,40 +630,73 @@ TEST(EditorProgram, SaveGoesToTheFileLastSavedAs) {
    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{"copy.n", "mfcc.n"}));
 }
 
-// A truncated document, named on the command line and then chosen in File >
-// Load Document, shows its error each time and leaves no window that holds
-// its name, so that no Save can write an empty document over it; the good
-// document named with it opens.
-TEST(EditorProgram, ADocumentThatFailsToLoadLeavesNoWindow) {
+// A document whose third network fails, named on the command line, opens
+// with the two networks read before the failure, the engine's message shown
+// and on standard error. Save on it asks for a name: the file keeps its
+// bytes and the copy holds the two networks. A truncated document chosen in
+// File > Load Document opens without tabs.
+TEST(EditorProgram, ADocumentThatFailsHalfWayKeepsTheNetworksReadBeforeIt) {
    QTemporaryDir folder;
-   const QString good = folder.filePath("mfcc.n");
-   ASSERT_TRUE(QFile::copy(NORVANE_EXAMPLES_DIR "/mfcc.n", good));
-   const std::string whole = fileText(good.toStdString());
+   const DocumentFile halfWay(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Document version="1">
+  <Network name="MAIN" type="plain">
+    <Node name="a" type="Load" x="0" y="0"/>
+  </Network>
+  <Network name="second" type="plain"/>
+  <Network name="third" type="plain">
+    <Node name="b" type="Save" x="0" y="0"/>
+    <Link id="1" from="nobody" output="OUTPUT" to="b" input="INPUT"/>
+  </Network>
+</Document>
+)", "halfway.n");
+   const std::string whole = fileText(NORVANE_EXAMPLES_DIR "/mfcc.n");
    const DocumentFile truncated(whole.substr(0, whole.size() / 2), "truncated.n");
-   const std::string before = fileText(truncated.path().toStdString());
-   // The files the document windows hold, by path and by title.
-   auto held = [](QtNorvane *main) {
-      QStringList files;
-      for (QtDocument *document : main->findChildren<QtDocument *>())
-         files << document->getFullPath() << document->windowTitle().remove("[*]");
-      return files.join(' ').toStdString();
+   const std::string halfWayBytes = fileText(halfWay.path().toStdString());
+   const std::string truncatedBytes = fileText(truncated.path().toStdString());
+   const QString copy = folder.filePath("copy.n");
+   auto tabs = [](const QtDocument *document) {
+      QStringList texts;
+      for (int i = 0; i < document->tabs()->count(); i++) texts << document->tabs()->tabText(i);
+      return texts.join(' ').toStdString();
    };
-   const std::string onlyTheGoodOne = (good + ' ' + good).toStdString();
    QString atStartUp, onLoad;
    bool played = false;
-   runEditorProgram({truncated.path(), good}, folder.path(), [&](QtNorvane *main) {
-      EXPECT_EQ(held(main), onlyTheGoodOne);
+   testing::internal::CaptureStderr();
+   runEditorProgram({halfWay.path()}, folder.path(), [&](QtNorvane *main) {
+      QtDocument *kept = main->activeDocument();
+      ASSERT_NE(kept, nullptr);
+      EXPECT_EQ(tabs(kept), "MAIN second");
+      EXPECT_FALSE(kept->isWindowModified());
+      answerFile(copy);
+      main->findChild<QAction *>("actionSave_Document")->trigger();
+
       answerFile(truncated.path());
       closeMessage(&onLoad);
       main->findChild<QAction *>("actionLoad_Document")->trigger();
-      EXPECT_EQ(held(main), onlyTheGoodOne);
+      QtDocument *empty = main->activeDocument();
+      ASSERT_NE(empty, nullptr);
+      EXPECT_NE(empty, kept);
+      EXPECT_EQ(empty->windowTitle(), "[*]" + truncated.path());
+      EXPECT_EQ(tabs(empty), "");
+      EXPECT_EQ(main->workspace()->subWindowList().size(), 2);
       played = true;
    }, [&] { closeMessage(&atStartUp); });
+   const std::string err = testing::internal::GetCapturedStderr();
    EXPECT_TRUE(played);
-   for (const QString &shown : {atStartUp, onLoad})
-      EXPECT_TRUE(shown.contains("truncated.n") && shown.contains(QRegularExpression("line \\d+: malformed XML")))
-          << shown.toStdString();
-   EXPECT_EQ(fileText(truncated.path().toStdString()), before);
+   const QString thirdFails = "halfway.n', line 9: network 'third' has no node named 'nobody'";
+   const QRegularExpression malformed("truncated.n', line \\d+: malformed XML");
+   EXPECT_TRUE(atStartUp.contains(thirdFails)) << atStartUp.toStdString();
+   EXPECT_TRUE(onLoad.contains(malformed)) << onLoad.toStdString();
+   const QString printed = QString::fromLocal8Bit(err);
+   EXPECT_TRUE(printed.contains(thirdFails) && printed.contains(malformed)) << err;
+   EXPECT_EQ(fileText(halfWay.path().toStdString()), halfWayBytes);
+   EXPECT_EQ(fileText(truncated.path().toStdString()), truncatedBytes);
+   ASSERT_TRUE(QFile::exists(copy));
+   UIDocument saved(copy.toStdString());
+   saved.load();
+   std::vector<std::string> networks;
+   for (const UINetwork *net : saved.get_networks()) networks.push_back(net->getName());
+   EXPECT_EQ(networks, (std::vector<std::string>{"MAIN", "second"}));
 }
 
 // The document window's view answers its node items: a double-click opens
