@@ -85,13 +85,19 @@ inline std::vector<std::vector<float>> savedFrames(const DocumentRun &run) {
 
 // Runs the runner on the document at path, in workDir when one is given.
 // Standard output comes through a pipe: a document's Save node may reopen
-// /dev/stdout, which must then not be a file the runner also writes.
+// /dev/stdout, which must then not be a file the runner also writes. A
+// fileSizeLimit other than 0 limits every file the runner writes (its
+// standard error included) to that many bytes, as a full disk would: a write
+// past it fails with "File too large" rather than ending the runner.
 inline DocumentRun runRunner(const std::string &path, const std::string &toolboxPath = NORVANE_TEST_TOOLBOX_DIR,
-                             const std::string &workDir = "") {
+                             const std::string &workDir = "", std::size_t fileSizeLimit = 0) {
    const std::string err = scratchFile("runner.err");
+   const std::string limit =
+       fileSizeLimit ? "prlimit --fsize=" + std::to_string(fileSizeLimit) + ": " : std::string();
    const std::string command = (workDir.empty() ? "" : "cd " + workDir + " && ") +
-                               "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" + toolboxPath + " " QTVANE_PATH " " +
-                               path + " 2>" + err;
+                               (fileSizeLimit ? "trap '' XFSZ && " : "") +
+                               "NORVANE_ANNOUNCE_ADDRESS=127.0.0.1 NORVANE_PATH=" + toolboxPath + " " + limit +
+                               QTVANE_PATH " " + path + " 2>" + err;
    DocumentRun run{-1, "", "", {}};
    FILE *pipe = popen(command.c_str(), "r");
    if (!pipe) return run;

@@ -3,6 +3,7 @@
 
 #include "BufferedNode.h"
 #include "standard_streams.h"
+#include "system_reason.h"
 
 namespace NV {
 
@@ -30,8 +31,10 @@ class Save : public BufferedNode {
       if (!out) {
          file.close();
          file.clear();
+         errno = 0;
          file.open(fileName, std::ios::out | std::ios::trunc);
-         rt_assert(file.is_open(), "cannot open " + fileName + " for writing", __FILE__, __LINE__);
+         if (!file.is_open())
+            throw_error(true, "cannot open " + fileName + " for writing" + systemReason(), __FILE__, __LINE__);
          out = &file;
       }
       BufferedNode::initialize();
@@ -43,9 +46,10 @@ class Save : public BufferedNode {
       text << value << '\n';
       // One write per line: other documents may print to the same stream.
       const std::string_view line = text.view();
+      errno = 0;
       out->write(line.data(), static_cast<std::streamsize>(line.size()));
       out->flush();
-      rt_assert(out->good(), "cannot write to " + fileName, __FILE__, __LINE__);
+      if (!out->good()) throw_error(true, "cannot write to " + fileName + systemReason(), __FILE__, __LINE__);
       output[count] = value;
    }
 };

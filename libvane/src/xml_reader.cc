@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "BaseException.h"
+#include "system_reason.h"
 
 namespace NV {
 
@@ -21,9 +21,6 @@ bool blank(std::string_view text) {
 bool isText(pugi::xml_node node) { return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata; }
 
 std::string tag(pugi::xml_node element) { return std::string("<") + element.name() + ">"; }
-
-// The system's reason for the last failure, as ": No such file or directory".
-std::string systemReason() { return errno ? std::string(": ") + std::strerror(errno) : std::string(); }
 
 }  // namespace
 

@@ -18,6 +18,15 @@ ParameterSet fileParameter(const std::string &path) {
    return params;
 }
 
+// Builds into net a counter whose frames a Save node writes to path.
+void countInto(Network &net, const std::string &path) {
+   net.addNode(new Counter("count", ParameterSet()));
+   net.addNode("Save", "save", fileParameter(path));
+   net.connect("count", "OUTPUT", "save", "INPUT");
+   net.declareOutput("OUTPUT", "save", "OUTPUT");
+   net.request(0, ParameterSet());
+}
+
 }  // namespace
 
 TEST(EngineNodeTest, RegisteredWithoutPictures) {
@@ -48,11 +57,7 @@ TEST(EngineNodeTest, SaveEmptiesItsFileThenAppendsEachFrameInOrder) {
       old << "stale\n";
    }
    Network net("MAIN", ParameterSet());
-   net.addNode(new Counter("count", ParameterSet()));
-   net.addNode("Save", "save", fileParameter(path));
-   net.connect("count", "OUTPUT", "save", "INPUT");
-   net.declareOutput("OUTPUT", "save", "OUTPUT");
-   net.request(0, ParameterSet());
+   countInto(net, path);
    net.initialize();
    EXPECT_EQ(fileContents(path), "");
 
@@ -64,6 +69,24 @@ TEST(EngineNodeTest, SaveEmptiesItsFileThenAppendsEachFrameInOrder) {
    net.initialize();
    EXPECT_EQ(fileContents(path), "");
    std::remove(path.c_str());
+}
+
+// The file and the system's reason: for a folder that does not exist when
+// the file is opened, for a full disk at the frame that meets it.
+TEST(EngineNodeTest, SaveFailuresGiveTheSystemsReason) {
+   const std::string absent = scratchFile("absent") + "/save.txt";
+   Network folderless("MAIN", ParameterSet());
+   countInto(folderless, absent);
+   std::string text = thrownText([&] { folderless.initialize(); });
+   EXPECT_NE(text.find("Node save: cannot open " + absent + " for writing: No such file or directory"),
+             std::string::npos)
+       << text;
+
+   Network full("MAIN", ParameterSet());
+   countInto(full, "/dev/full");
+   full.initialize();
+   text = thrownText([&] { full.getOutput(0, 0); });
+   EXPECT_NE(text.find("Node save: cannot write to /dev/full: No space left on device"), std::string::npos) << text;
 }
 
 TEST(EngineNodeTest, LoadReadsOneObjectAtInitialization) {

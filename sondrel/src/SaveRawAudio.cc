@@ -9,6 +9,7 @@
 #include "Vector.h"
 #include "lost_output.h"
 #include "standard_streams.h"
+#include "system_reason.h"
 #include "wav_core.h"
 
 namespace NV {
@@ -39,9 +40,11 @@ class SaveRawAudio : public BufferedNode {
       }
    }
 
+   // After a write or close that began with errno cleared.
    void reportWriteFailure() {
+      const std::string reason = systemReason();
       failed = true;
-      std::cerr << "SaveRawAudio : writing " << fileName << " failed; the file is incomplete" << std::endl;
+      std::cerr << "SaveRawAudio : writing " << fileName << " failed" << reason << "; the file is incomplete" << std::endl;
       countLostOutput();
    }
 
@@ -55,6 +58,7 @@ class SaveRawAudio : public BufferedNode {
 
    ~SaveRawAudio() override {
       if (!file || failed) return;
+      errno = 0;
       file->close();
       if (file->fail()) reportWriteFailure();
    }
@@ -67,6 +71,7 @@ class SaveRawAudio : public BufferedNode {
          if (sink && !failed) {
             bytes.clear();
             wav::appendRaw(*audio, bytes);
+            errno = 0;
             sink->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             // Each frame is handed on whole: a shared standard stream gets it
             // in its place, and a run ended without its cleanup loses none.

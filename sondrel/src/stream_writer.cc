@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iostream>
 
 #include "wav_core.h"
+#include "writer_report.h"
 
 namespace NV {
 
@@ -18,8 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 // Waits are cut in slices this long so that a stop is seen soon.
 constexpr int sliceMs = 50;
-
-void report(const std::string &line) { std::cerr << line + "\n" << std::flush; }
 
 }  // namespace
 
@@ -111,12 +109,12 @@ bool StreamWriter::send(const std::string &bytes) {
          const Wait w = waitWritable(socket, slow ? Clock::time_point::max() : late);
          if (w == Wait::Stopped) return false;
          if (w == Wait::TimedOut) {
-            report("SaveAudioStreamTCP:StreamWriter : Error to write bytes");
+            reportLine("SaveAudioStreamTCP:StreamWriter : Error to write bytes");
             slow = true;
          }
          continue;
       }
-      report("SaveAudioStreamTCP:StreamWriter : Error to write bytes, the connection to " + host + ":" +
+      reportLine("SaveAudioStreamTCP:StreamWriter : Error to write bytes, the connection to " + host + ":" +
              std::to_string(port) + " is broken");
       return false;
    }

@@ -6,24 +6,30 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <span>
 #include <string_view>
 
 #include "forced_end.h"
 #include "lost_output.h"
+#include "system_reason.h"
 #include "wav_core.h"
+#include "writer_report.h"
 
 namespace NV {
 
 namespace {
 
-// Writes all of bytes at offset at; false on a failure.
+// Writes all of bytes at offset at; false on a failure, errno then holding
+// the system's reason (0 when it gave none).
 bool writeAt(int fd, std::string_view bytes, off_t at) {
    while (!bytes.empty()) {
       const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n < 0) return false;
+      if (n == 0) {
+         errno = 0;
+         return false;
+      }
       bytes.remove_prefix(static_cast<std::size_t>(n));
       at += n;
    }
@@ -103,15 +109,15 @@ void WavFiles::write(const RecordingPiece &piece) {
       if (const auto *v = dynamic_cast<const Vector<float> *>(frame.get())) {
          wav::appendDecimated(std::span<const float>(v->data(), v->size()), phase, bytes);
       } else {
-         std::cerr << label << " : frame " << file.frames << " of source " << piece.id
-                   << " is not a Vector<float>; " << file.name << " leaves it out" << std::endl;
+         reportLine(label + " : frame " + std::to_string(file.frames) + " of source " + std::to_string(piece.id) +
+                    " is not a Vector<float>; " + file.name + " leaves it out");
          lose(file);
       }
       file.frames++;
    }
    append(piece.id, file, bytes);
    if (piece.last) {
-      if (verbose) std::cerr << "writeWavHeader : datasize =  " << file.dataBytes << std::endl;
+      if (verbose) reportLine("writeWavHeader : datasize =  " + std::to_string(file.dataBytes));
       if (file.fd >= 0) ::close(file.fd);
       files.erase(piece.id);
    }
@@ -119,15 +125,15 @@ void WavFiles::write(const RecordingPiece &piece) {
 
 void WavFiles::begin(int id, File &file) {
    file = File{wav::fileName(base, id)};
-   if (verbose) std::cerr << "writeWav : filename =  " << file.name << std::endl;
+   if (verbose) reportLine("writeWav : filename =  " + file.name);
    const ForcedEndHold hold;
    file.fd = ::open(file.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
    if (file.fd < 0) {
-      std::cerr << label << " : cannot open " << file.name << " for writing (" << std::strerror(errno)
-                << "); the recording of source " << id << " is lost" << std::endl;
+      reportLine(label + " : cannot open " + file.name + " for writing (" + std::strerror(errno) +
+                 "); the recording of source " + std::to_string(id) + " is lost");
       lose(file);
    } else if (!writeAt(file.fd, headerFor(wav::header(0)), 0)) {
-      fail(id, file);
+      fail(id, file, false);
    }
 }
 
@@ -137,28 +143,38 @@ void WavFiles::append(int id, File &file, const std::string &bytes) {
    if (file.fd < 0 || bytes.empty()) return;
    const std::uint64_t total = file.dataBytes + bytes.size();
    if (total > wav::maxDataBytes) {
-      std::cerr << label << " : the recording of source " << id << " is too long for a WAV file; " << file.name
-                << " ends after " << file.dataBytes / 2 << " samples" << std::endl;
+      reportLine(label + " : the recording of source " + std::to_string(id) + " is too long for a WAV file; " +
+                 file.name + " ends after " + std::to_string(file.dataBytes / 2) + " samples");
       ::close(file.fd);
       file.fd = -1;
       lose(file);
       return;
    }
    const ForcedEndHold hold;
-   if (writeAt(file.fd, bytes, static_cast<off_t>(wav::headerSize + file.dataBytes)) &&
-       writeAt(file.fd, headerFor(wav::header(total)), 0))
-      file.dataBytes = total;
+   if (!writeAt(file.fd, bytes, static_cast<off_t>(wav::headerSize + file.dataBytes)))
+      fail(id, file, true);
+   else if (!writeAt(file.fd, headerFor(wav::header(total)), 0))
+      fail(id, file, false);
    else
-      fail(id, file);
+      file.dataBytes = total;
 }
 
-// A file that could not take its samples is incomplete: it goes.
-void WavFiles::fail(int id, File &file) {
+// A failed write (a full disk) leaves the file as its last header counted
+// it, since all it holds up to there is sound: the samples past that are cut
+// off, and a header that the failure may have torn is written again. Only a
+// file that cannot be brought back to that goes.
+void WavFiles::fail(int id, File &file, bool headerSound) {
+   const int error = errno;
+   const bool kept = ::ftruncate(file.fd, static_cast<off_t>(wav::headerSize + file.dataBytes)) == 0 &&
+                     (headerSound || writeAt(file.fd, headerFor(wav::header(file.dataBytes)), 0));
    ::close(file.fd);
    file.fd = -1;
-   std::remove(file.name.c_str());
-   std::cerr << label << " : writing " << file.name << " failed; the incomplete file is removed and the recording of source "
-             << id << " is lost" << std::endl;
+   if (!kept) std::remove(file.name.c_str());
+   const std::string outcome = kept ? "is incomplete: " + file.name + " ends after " +
+                                          std::to_string(file.dataBytes / 2) + " samples"
+                                    : "is lost: the file is removed";
+   reportLine(label + " : writing " + file.name + " failed" + systemReason(error) + "; the recording of source " +
+              std::to_string(id) + " " + outcome);
    lose(file);
 }
 

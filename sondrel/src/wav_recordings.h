@@ -86,7 +86,8 @@ class WavFiles {
 
    void begin(int id, File &file);
    void append(int id, File &file, const std::string &bytes);
-   void fail(int id, File &file);
+   // headerSound: the header at the file's start still counts dataBytes.
+   void fail(int id, File &file, bool headerSound);
    void lose(File &file);
 
    const std::string base;

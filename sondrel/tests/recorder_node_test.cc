@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,7 +200,7 @@ TEST(SaveRawAudioNode, FailedOpensAndWritesAreReported) {
    for (const auto &[name, message] :
         {std::pair{dir / "absent/x.raw", "SaveRawAudio : cannot open " + dir / "absent/x.raw" +
                                              " for writing (No such file or directory); nothing will be recorded"},
-         std::pair{std::string("/dev/full"), std::string("SaveRawAudio : writing /dev/full failed; the file is incomplete")}}) {
+         std::pair{std::string("/dev/full"), std::string("SaveRawAudio : writing /dev/full failed: No space left on device; the file is incomplete")}}) {
       const int lost = lostOutputs();
       const std::string err = capturedStderr([&] {
          ToolboxRig rig("SaveRawAudio", ParameterSet(), {{"AUDIO", audio}, {"FILENAME", rawNames({name})}});
@@ -246,18 +248,30 @@ TEST(SaveRawAudioNode, UnreadableInputsEndTheFrame) {
    EXPECT_NE(thrownText([&] { rig.out(0); }).find("Cannot read input"), std::string::npos);
 }
 
-// The whole-chain example under the built runner, in a folder of its own:
-// the two simulated talkers are localised, tracked, separated and written to
-// a WAV file each.
-TEST(SeparateExample, WritesAWavFilePerTalker) {
-   TempDir dir;
+// The whole-chain example under the built runner, in a folder of its own,
+// its files limited to fileSizeLimit bytes when that is not 0.
+DocumentRun runSeparateExample(const TempDir &dir, std::size_t fileSizeLimit = 0) {
    std::filesystem::create_symlink(NORVANE_EXAMPLES_DIR "/talkers8.raw", dir / "talkers8.raw");
-   const DocumentRun run = runRunner(NORVANE_EXAMPLES_DIR "/separate.n", NORVANE_TOOLBOX_ROOT, dir / "");
-   ASSERT_EQ(run.exitCode, 0) << run.err;
-   EXPECT_EQ(run.err.find("SaveWav :"), std::string::npos) << run.err;
+   return runRunner(NORVANE_EXAMPLES_DIR "/separate.n", NORVANE_TOOLBOX_ROOT, dir / "", fileSizeLimit);
+}
+
+// The WAV files in dir, by name.
+std::vector<std::string> wavFilesIn(const TempDir &dir) {
    std::vector<std::string> wavs;
    for (const auto &entry : std::filesystem::directory_iterator(dir / ""))
       if (entry.path().extension() == ".wav") wavs.push_back(entry.path().string());
+   std::sort(wavs.begin(), wavs.end());
+   return wavs;
+}
+
+// The two simulated talkers are localised, tracked, separated and written to
+// a WAV file each.
+TEST(SeparateExample, WritesAWavFilePerTalker) {
+   TempDir dir;
+   const DocumentRun run = runSeparateExample(dir);
+   ASSERT_EQ(run.exitCode, 0) << run.err;
+   EXPECT_EQ(run.err.find("SaveWav :"), std::string::npos) << run.err;
+   const std::vector<std::string> wavs = wavFilesIn(dir);
    ASSERT_EQ(wavs.size(), 2u) << run.err;
    for (const std::string &wav : wavs) {
       EXPECT_EQ(wav.rfind(dir / "separated_", 0), 0u) << wav;
@@ -265,6 +279,38 @@ TEST(SeparateExample, WritesAWavFilePerTalker) {
       // More than 30 frames of 256 new samples each, decimated by 3.
       EXPECT_GT(std::stoi(commandOutput("sox --i -s " + wav)), 30 * 256 / 3) << wav;
    }
+}
+
+// A disk that fills up during the run (here a limit on each file's size)
+// cuts each recording short: its file keeps the samples written before, as
+// a WAV file that any reader takes, and the run ends with status 1 after
+// saying which recording is incomplete and why.
+TEST(SeparateExample, ARecordingCutShortByAFullDiskKeepsWhatItHeld) {
+   TempDir dir;
+   constexpr std::size_t limit = 8000;
+   const DocumentRun run = runSeparateExample(dir, limit);
+   EXPECT_EQ(run.exitCode, 1) << run.err;
+   const std::vector<std::string> wavs = wavFilesIn(dir);
+   ASSERT_EQ(wavs.size(), 2u) << run.err;
+   std::istringstream held(pythonOutput("wav_check.py", wavs[0] + " " + wavs[1]));
+   for (const std::string &wav : wavs) {
+      std::size_t samples = 0;
+      ASSERT_TRUE(held >> samples) << wav;
+      EXPECT_GT(samples, 0u) << wav;
+      EXPECT_LE(wav::headerSize + 2 * samples, limit) << wav;
+      // Written as BASENAME (separated_), the id and .wav.
+      const std::string name = std::filesystem::path(wav).filename().string();
+      const std::string id = name.substr(std::string("separated_").size(), name.size() - 14);
+      EXPECT_EQ(occurrences(run.err, "SaveWav : writing " + name +
+                                         " failed: File too large; the recording of source " + id +
+                                         " is incomplete: " + name + " ends after " + std::to_string(samples) +
+                                         " samples\n"),
+                1)
+          << run.err;
+   }
+   const std::string last = "\n2 outputs were lost (see the messages above); the run ends with exit status 1\n";
+   ASSERT_GE(run.err.size(), last.size());
+   EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last) << run.err;
 }
 
 }  // namespace

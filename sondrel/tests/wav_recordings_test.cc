@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -163,14 +165,72 @@ TEST(WavFiles, FailuresAreReportedAndNeverThrown) {
              std::string::npos)
        << err;
 
-   // A full disk: the file, which lacks samples of the recording, goes.
+   // A full disk from the start: not even the header is on it, and what
+   // stands there is no WAV file, so it goes.
    std::filesystem::create_symlink("/dev/full", dir / "full2.wav");
    err = test::capturedStderr([&] { WavFiles(dir / "full", "SaveWav", false).write(whole(2, mixed)); });
    EXPECT_NE(err.find("SaveWav : writing " + dir / "full2.wav" +
-                      " failed; the incomplete file is removed and the recording of source 2 is lost"),
+                      " failed: No space left on device; the recording of source 2 is lost: the file is removed"),
              std::string::npos)
        << err;
    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "full2.wav")));
+}
+
+// Files are limited to bytes for as long as it lives; a write past the limit
+// fails with EFBIG, as one on a full disk does with ENOSPC, instead of ending
+// the process.
+class FileSizeLimit {
+   rlimit before{};
+   struct sigaction handler {};
+
+ public:
+   explicit FileSizeLimit(rlim_t bytes) {
+      getrlimit(RLIMIT_FSIZE, &before);
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(SIGXFSZ, &ignore, &handler);
+      rlimit limited = before;
+      limited.rlim_cur = bytes;
+      setrlimit(RLIMIT_FSIZE, &limited);
+   }
+   ~FileSizeLimit() {
+      setrlimit(RLIMIT_FSIZE, &before);
+      sigaction(SIGXFSZ, &handler, nullptr);
+   }
+   FileSizeLimit(const FileSizeLimit &) = delete;
+   FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+};
+
+// A write that fails part-way leaves the file as its last header counted
+// it: a WAV file of the samples written before, with nothing after them.
+// A file that never got its header goes.
+TEST(WavFiles, AFailedWriteKeepsTheSamplesItsHeaderCounts) {
+   for (const bool headerFits : {true, false}) {
+      test::TempDir dir;
+      const std::string name = dir / "rec_3.wav";
+      const int lost = lostOutputs();
+      const std::string err = test::capturedStderr([&] {
+         WavFiles files(dir / "rec_", "SaveWav", false);
+         // Room for the header and 45 samples.
+         const FileSizeLimit limit(headerFits ? wav::headerSize + 2 * 45 : wav::headerSize / 2);
+         files.write({3, {countingFrame(0, 60), countingFrame(60, 60)}, true, false});  // 40 samples
+         files.write({3, {countingFrame(120, 90)}, false, false});                      // 30 more
+         files.write({3, {countingFrame(210, 30)}, false, true});
+      });
+      const std::string outcome =
+          headerFits ? "is incomplete: " + name + " ends after 40 samples" : "is lost: the file is removed";
+      EXPECT_EQ(test::occurrences(err, "SaveWav : writing " + name +
+                                           " failed: File too large; the recording of source 3 " + outcome + "\n"),
+                1)
+          << err;
+      EXPECT_EQ(lostOutputs() - lost, 1) << "counted once, for the runner's exit status";
+      if (!headerFits) {
+         EXPECT_FALSE(std::filesystem::exists(name));
+         continue;
+      }
+      expectConsistent(name);
+      EXPECT_EQ(wavSamples(name), everyThird(0, 120));
+   }
 }
 
 // Each recording lost is counted once, for the runner's exit status.

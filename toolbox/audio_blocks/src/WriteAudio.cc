@@ -2,6 +2,7 @@
 
 #include "FrameWriter.h"
 #include "Stream.h"
+#include "system_reason.h"
 
 namespace NV {
 
@@ -27,9 +28,10 @@ class WriteAudio : public FrameWriter {
    // Flushed at once, so that a failure shows at the frame that met it.
    void writeBytes(const ObjectRef &destination, std::span<const std::uint8_t> bytes) override {
       std::ostream &out = object_cast<OStream>(destination);
+      errno = 0;
       out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
       out.flush();
-      if (!out.good()) refuseFor(*this, "Cannot write to the output stream");
+      if (!out.good()) refuseFor(*this, "Cannot write to the output stream" + systemReason());
    }
 };
 

@@ -323,7 +323,7 @@ TEST(WriteAudioNode, Refusals) {
           ToolboxRig rig("WriteAudio", sampleSize(16), {{"DEVICE", {device}}, {"OBJECT", {floats({1, 2})}}});
           rig.out(0);
        },
-       "Cannot write to the output stream");
+       "Cannot write to the output stream: No space left on device");
 }
 
 TEST(FDSaveFrameNode, WritesSixteenBitSamples) {
