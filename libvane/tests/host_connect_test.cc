@@ -5,12 +5,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "host_connect.h"
 #include "loopback_listener.h"
+#include "stalled_names.h"
 
 namespace NV {
 namespace {
@@ -74,6 +78,31 @@ TEST(ConnectWithin, AStopOrTheDeadlineEndsItAtTheAddressItCameAt) {
    }
    hostResolver() = previous;
    ::close(filler);
+}
+
+// Threads that share one lookup wait for the one under way while the name
+// server is silent; once it answers, each of them gets addresses (the first
+// takes that answer, the others look again).
+TEST(HostLookup, ThreadsSharingALookupWaitForOneAndEachGetAnAnswer) {
+   StalledNames names;
+   HostLookup lookup;
+   std::atomic<int> answered{0};
+   std::vector<std::thread> callers;
+   for (int i = 0; i < 3; ++i)
+      callers.emplace_back([&] {
+         std::string error;
+         if (lookup.find("shared.invalid", 1, Clock::now() + std::chrono::minutes(2), [] { return false; }, error))
+            ++answered;
+      });
+   const Clock::time_point start = Clock::now();
+   while (names.calls() == 0 && Clock::now() - start < std::chrono::seconds(15))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+   const int whileSilent = names.calls();
+   names.answer();
+   for (std::thread &t : callers) t.join();
+   EXPECT_EQ(whileSilent, 1);
+   EXPECT_EQ(answered, 3);
 }
 
 }  // namespace
