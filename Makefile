@@ -36,13 +36,16 @@ sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# The runner's and the engine's tests under ThreadSanitizer (not part of CI).
-# Qt is not built for it: scripts/tsan.supp silences reports inside Qt's own
-# internals only.
+# The engine's and the runner's tests, and the node tests of the TCP and
+# microphone-array toolboxes, under ThreadSanitizer (not part of CI). Qt is
+# not built for it: scripts/tsan.supp silences reports inside Qt's own
+# internals only. The Markov toolbox's tests are left out: under it they
+# crash before main, in the resolver of a multi-versioned kernel.
+TSAN_TESTS = vane-tests qtvane-tests nvqttcp-node-tests sondrel-node-tests
 tsan: deps
 	$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_TSAN=ON
-	cmake --build build-tsan -j $(JOBS) --target qtvane qtvane-tests vane-tests nvtest_toolbox audio
-	for t in vane-tests qtvane-tests; do \
+	cmake --build build-tsan -j $(JOBS) --target qtvane nvtest_toolbox audio $(TSAN_TESTS)
+	for t in $(TSAN_TESTS); do \
 	  TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
 	    build-tsan/bin/$$t || exit 1; \
 	done

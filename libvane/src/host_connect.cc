@@ -61,7 +61,7 @@ HostResolver &hostResolver() {
    return resolver;
 }
 
-// Shared by the caller and the lookup's thread: whichever lets go last frees
+// Shared by the callers and the lookup's thread: whichever lets go last frees
 // the answer.
 struct HostLookup::Pending {
    std::string host;
@@ -69,11 +69,39 @@ struct HostLookup::Pending {
    std::mutex lock;
    std::condition_variable finished;
    bool done = false;
+   // Whether a caller has the answer: a caller sharing this lookup that
+   // comes later looks the host up anew.
+   bool taken = false;
    int status = 0;
    addrinfo *found = nullptr;
 
    ~Pending() { release(found); }
 };
+
+std::shared_ptr<HostLookup::Pending> HostLookup::lookupOf(const std::string &host, const std::string &service) {
+   std::lock_guard<std::mutex> hold(lock);
+   if (pending && pending->host == host && pending->service == service) return pending;
+   auto job = std::make_shared<Pending>();
+   job->host = host;
+   job->service = service;
+   std::thread([job, resolve = hostResolver()] {
+      const addrinfo hints = streamHints(AI_NUMERICSERV);
+      addrinfo *answer = nullptr;
+      const int result = resolve(job->host.c_str(), job->service.c_str(), &hints, &answer);
+      std::lock_guard<std::mutex> hold(job->lock);
+      job->status = result;
+      job->found = result == 0 ? answer : nullptr;
+      job->done = true;
+      job->finished.notify_all();
+   }).detach();
+   pending = job;
+   return job;
+}
+
+void HostLookup::forget(const std::shared_ptr<Pending> &job) {
+   std::lock_guard<std::mutex> hold(lock);
+   if (pending == job) pending.reset();
+}
 
 HostLookup::Addresses HostLookup::find(const std::string &host, int port, Clock::time_point deadline,
                                        const std::function<bool()> &stopped, std::string &error) {
@@ -86,55 +114,40 @@ HostLookup::Addresses HostLookup::find(const std::string &host, int port, Clock:
       error = ::gai_strerror(status);
       return {nullptr, release};
    }
-   if (!pending || pending->host != host || pending->service != service) {
-      auto job = std::make_shared<Pending>();
-      job->host = host;
-      job->service = service;
+   for (;;) {
+      std::shared_ptr<Pending> job;
       try {
-         std::thread([job, resolve = hostResolver()] {
-            const addrinfo hints = streamHints(AI_NUMERICSERV);
-            addrinfo *answer = nullptr;
-            const int result = resolve(job->host.c_str(), job->service.c_str(), &hints, &answer);
-            std::lock_guard<std::mutex> hold(job->lock);
-            job->status = result;
-            job->found = result == 0 ? answer : nullptr;
-            job->done = true;
-            job->finished.notify_all();
-         }).detach();
+         job = lookupOf(host, service);
       } catch (const std::system_error &e) {
          error = std::string("the lookup of ") + host + " could not start: " + e.what();
          return {nullptr, release};
       }
-      pending = std::move(job);
-   }
-   const std::shared_ptr<Pending> job = pending;
-   std::unique_lock<std::mutex> hold(job->lock);
-   for (;;) {
-      if (job->done) {
-         pending.reset();
-         if (job->status != 0) {
-            error = ::gai_strerror(job->status);
+      std::unique_lock<std::mutex> hold(job->lock);
+      while (!job->done) {
+         if (stopped()) {
+            error = "the lookup of " + host + " was broken off by a stop";
             return {nullptr, release};
          }
-         return {std::exchange(job->found, nullptr), release};
+         if (Clock::now() >= deadline) {
+            error = "the lookup of " + host + " did not finish in time";
+            return {nullptr, release};
+         }
+         job->finished.wait_for(hold, std::chrono::milliseconds(sliceMs(deadline)));
       }
-      if (stopped()) {
-         error = "the lookup of " + host + " was broken off by a stop";
+      forget(job);
+      if (std::exchange(job->taken, true)) continue;
+      if (job->status != 0) {
+         error = ::gai_strerror(job->status);
          return {nullptr, release};
       }
-      if (Clock::now() >= deadline) {
-         error = "the lookup of " + host + " did not finish in time";
-         return {nullptr, release};
-      }
-      job->finished.wait_for(hold, std::chrono::milliseconds(sliceMs(deadline)));
+      return {std::exchange(job->found, nullptr), release};
    }
 }
 
 int connectWithin(HostLookup &lookup, const std::string &host, int port, Clock::time_point deadline,
                   const std::function<bool()> &stopped, std::string &error) {
    const HostLookup::Addresses found = lookup.find(host, port, deadline, stopped, error);
-   int connected = -1;
-   for (const addrinfo *a = found.get(); a && connected < 0; a = a->ai_next) {
+   for (const addrinfo *a = found.get(); a; a = a->ai_next) {
       const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
       if (fd < 0) {
          error = std::strerror(errno);
@@ -142,14 +155,13 @@ int connectWithin(HostLookup &lookup, const std::string &host, int port, Clock::
       }
       int result = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
       if (result == EINPROGRESS) result = handshake(fd, deadline, stopped);
-      if (result == 0) {
-         connected = fd;
-      } else {
-         error = std::strerror(result);
-         ::close(fd);
-      }
+      if (result == 0) return fd;
+      ::close(fd);
+      error = result == ECANCELED ? "the connection to " + host + " was broken off by a stop" : std::strerror(result);
+      // After a stop or past the deadline no other address is tried.
+      if (result == ECANCELED || Clock::now() >= deadline) break;
    }
-   return connected;
+   return -1;
 }
 
 }  // namespace NV

@@ -51,7 +51,10 @@ class SaveAudioStreamTCP : public BufferedNode {
       for (int i = 0; i < servers; ++i)
          list[i].port = boundedParameter(*this, params, "PORT" + std::to_string(i), 0, 65535);
       slots = std::make_unique<StreamSlots>(
-          std::move(list), [](const std::string &host, int port) { return std::make_unique<StreamWriter>(host, port); },
+          std::move(list),
+          [writers = std::make_shared<StreamWriters>()](const std::string &host, int port) {
+             return writers->open(host, port);
+          },
           std::cout, std::cerr);
    }
 

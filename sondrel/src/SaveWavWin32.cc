@@ -6,6 +6,10 @@
 #include "NodeFactory.h"
 #include "wav_recorder_node.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace NV {
 
 // SaveWav on Qt's threads: the node is itself its writer thread, and it says
@@ -20,6 +24,9 @@ class SaveWavWin32 : public WavRecorderNode<QMutex>, public QThread {
       std::cerr << "rec_thread : starting" << std::endl;
       writeRecordings([this] { work.acquire(1); });
       std::cerr << "rec_thread : done!" << std::endl;
+#if defined(__SANITIZE_THREAD__)
+      __tsan_release(this);
+#endif
    }
 
  public:
@@ -31,6 +38,11 @@ class SaveWavWin32 : public WavRecorderNode<QMutex>, public QThread {
    ~SaveWavWin32() override {
       stopWriter();
       wait();
+      // wait() orders the writer's end before what follows, inside Qt, where
+      // ThreadSanitizer does not look (Debian's Qt is not built for it).
+#if defined(__SANITIZE_THREAD__)
+      __tsan_acquire(this);
+#endif
    }
 };
 

@@ -21,7 +21,8 @@ constexpr int sliceMs = 50;
 
 }  // namespace
 
-StreamWriter::StreamWriter(std::string _host, int _port) : host(std::move(_host)), port(_port) {
+StreamWriter::StreamWriter(std::string _host, int _port, std::shared_ptr<HostLookup> _lookup)
+    : host(std::move(_host)), port(_port), lookup(std::move(_lookup)) {
    thread = std::thread(&StreamWriter::run, this);
 }
 
@@ -79,7 +80,7 @@ void StreamWriter::run() {
 
 bool StreamWriter::connect() {
    std::string error;
-   socket = connectWithin(lookup, host, port, Clock::now() + connectTimeout, [this] { return stopping.load(); }, error);
+   socket = connectWithin(*lookup, host, port, Clock::now() + connectTimeout, [this] { return stopping.load(); }, error);
    return socket >= 0;
 }
 
@@ -119,6 +120,12 @@ bool StreamWriter::send(const std::string &bytes) {
       return false;
    }
    return true;
+}
+
+std::unique_ptr<SourceStream> StreamWriters::open(const std::string &host, int port) {
+   std::shared_ptr<HostLookup> &lookup = lookups[{host, port}];
+   if (!lookup) lookup = std::make_shared<HostLookup>();
+   return std::make_unique<StreamWriter>(host, port, lookup);
 }
 
 }  // namespace NV

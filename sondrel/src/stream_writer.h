@@ -10,10 +10,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host_connect.h"
@@ -33,8 +36,8 @@ class StreamWriter : public SourceStream {
    // A frame not out within this long is reported.
    static constexpr std::chrono::milliseconds writeTimeout{10};
 
-   // Starts connecting to host:port at once.
-   StreamWriter(std::string host, int port);
+   // Starts connecting to host:port at once, looking its name up with lookup.
+   StreamWriter(std::string host, int port, std::shared_ptr<HostLookup> lookup);
    // Stops at once, connecting or sending: frames still queued are not sent.
    ~StreamWriter() override;
    StreamWriter(const StreamWriter &) = delete;
@@ -54,7 +57,7 @@ class StreamWriter : public SourceStream {
    std::mutex lock;
    std::condition_variable changed;
    std::deque<std::vector<float>> queue;
-   HostLookup lookup;
+   std::shared_ptr<HostLookup> lookup;
    int socket = -1;
    int phase = 0;
    std::thread thread;
@@ -66,6 +69,17 @@ class StreamWriter : public SourceStream {
    enum class Wait { Ready, TimedOut, Stopped };
    // Waits until fd can take more bytes.
    Wait waitWritable(int fd, std::chrono::steady_clock::time_point until);
+};
+
+// Makes the streams of one node: the writers of one server share its host
+// lookup, so a name server that never answers holds one thread per server
+// however often sources come and go.
+class StreamWriters {
+ public:
+   std::unique_ptr<SourceStream> open(const std::string &host, int port);
+
+ private:
+   std::map<std::pair<std::string, int>, std::shared_ptr<HostLookup>> lookups;
 };
 
 }  // namespace NV

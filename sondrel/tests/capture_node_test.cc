@@ -65,6 +65,8 @@ std::vector<float> floatSlice(const std::vector<std::int16_t> &stream, std::size
 class CaptureNode : public testing::Test {
  protected:
    void SetUp() override { fakeSound() = FakeSoundSystem{}; }
+   // Tests elsewhere in the program build nodes on the fake's defaults.
+   void TearDown() override { fakeSound() = FakeSoundSystem{}; }
 
    // The node's rig; what the node printed while being built goes to printed.
    std::unique_ptr<ToolboxRig> capture(const ParameterSet &params, std::string *printed = nullptr) {
@@ -216,7 +218,9 @@ TEST_F(CaptureNode, ListsNoDeviceAndOutputsTrue) {
 }
 
 // A JACK server with its dummy driver, started and stopped by the test; it
-// also ends when the test process does, however that ends.
+// also ends when the test process does, however that ends. Hence a fork: the
+// child asks for that before it runs jackd, and starts no thread, which
+// ThreadSanitizer allows in the child of a process with threads.
 class JackServer {
    pid_t pid = -1;
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <string>
@@ -380,6 +381,42 @@ TEST(SaveAudioStreamTCPNode, AHostNameLookupThatHangsHoldsNeitherTheDocumentNorI
    rig->out(10, OUTPUT_SRC_POS);
    told += testing::internal::GetCapturedStdout();
    EXPECT_NE(told.find("Connection successful!"), std::string::npos) << told;
+}
+
+// The threads of this process.
+int threadCount() {
+   const std::filesystem::directory_iterator tasks("/proc/self/task");
+   return static_cast<int>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Sources that come and go, one after the other, while the name server stays
+// silent: the writers they get from server 0 share its one lookup, which
+// leaves one thread waiting on the name server, not one per source.
+TEST(SaveAudioStreamTCPNode, SourcesThatComeAndGoShareTheirServersLookup) {
+   StalledNames names;
+   const std::array<int, 4> ports{refusingPort(), refusingPort(), refusingPort(), refusingPort()};
+   ParameterSet params = servers(ports);
+   params.add("HOST0", textObject("stalled.invalid"));
+   // Each source is present for one frame and stale 31 frames later.
+   constexpr int sources = 10, span = 32;
+   std::vector<ObjectRef> frames, records;
+   for (int f = 0; f < sources * span; ++f) {
+      const int id = f / span + 1;
+      const bool present = f % span == 0;
+      frames.push_back(present ? audio({{id, ramp(0, 6)}}) : audio({}));
+      records.push_back(recordsOf(present ? std::vector<int>{id} : std::vector<int>{}));
+   }
+   ToolboxRig rig("SaveAudioStreamTCP", params, {{"SOURCES", frames}, {"SRC_POS", records}});
+   const int before = threadCount();
+   std::vector<std::string> named;
+   for (int f = 0; f < sources * span; ++f) {
+      const ObjectRef out = rig.out(f, OUTPUT_SRC_POS);
+      if (f % span == 0) named.push_back(recordAt(out, 0).host);
+   }
+   EXPECT_EQ(named, std::vector<std::string>(sources, "stalled.invalid"));
+   EXPECT_EQ(names.calls(), 1);
+   // Every source's writer has ended; the lookup still waits.
+   EXPECT_EQ(threadCount(), before + 1);
 }
 
 TEST(SaveAudioStreamTCPNode, RefusesWrongValuesBeforeSendingAnything) {
