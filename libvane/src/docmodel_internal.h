@@ -21,9 +21,9 @@ struct NodeInterface {
    std::vector<ItemInfo> params;
 };
 
-// Orders networks so that each comes after the networks its nodes use;
-// uses[i] lists the networks network i uses. False when they form a cycle:
-// order then lacks the networks on or behind it.
+// Orders networks so that each comes after the networks its nodes use, and
+// otherwise in document order; uses[i] lists the networks network i uses.
+// False when they form a cycle: order then lacks the networks on or behind it.
 bool dependencyOrder(const std::vector<std::vector<std::size_t>> &uses, std::vector<std::size_t> &order);
 // After dependencyOrder failed: a network on a cycle (not merely one that
 // uses a cycle).

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <queue>
 #include <sstream>
 #include <unordered_set>
 
@@ -23,12 +25,19 @@ bool dependencyOrder(const std::vector<std::vector<std::size_t>> &uses, std::vec
          ++pending[i];
          users[used].push_back(i);
       }
-   order.clear();
+   // Of the networks ready, the one first in the document goes next: each
+   // network comes as early as its uses allow, so a load that fails part-way
+   // has read every network before the failing one that does not need it.
+   std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> ready;
    for (std::size_t i = 0; i < count; ++i)
-      if (pending[i] == 0) order.push_back(i);
-   for (std::size_t next = 0; next < order.size(); ++next)
-      for (std::size_t user : users[order[next]])
-         if (--pending[user] == 0) order.push_back(user);
+      if (pending[i] == 0) ready.push(i);
+   order.clear();
+   while (!ready.empty()) {
+      order.push_back(ready.top());
+      ready.pop();
+      for (std::size_t user : users[order.back()])
+         if (--pending[user] == 0) ready.push(user);
+   }
    return order.size() == count;
 }
 

@@ -313,6 +313,8 @@ TEST(DocumentFileTest, ALoadThatFailsPartWayCanKeepTheNetworksReadWhole) {
        {head + network("MAIN") + network("second", "Save", true) + network("third") + end, {"MAIN"}},
        {head + network("MAIN", "inner", true) + network("other") + network("inner", "Save") + end, {"other", "inner"}},
        {head + network("MAIN", "inner") + network("other") + network("inner", "Save", true) + end, {"other"}},
+       {head + network("MAIN", "inner") + network("inner", "Save") + network("third", "Save", true) + end,
+        {"MAIN", "inner"}},
        {head + network("MAIN") + "  <Network name=\"second\" type=\"loop\"/>\n" + end, {}},
        {head + network("MAIN") + "  <Network name=\"second\"", {}},
    };
